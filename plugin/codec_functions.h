@@ -1,0 +1,13 @@
+// The six functions the plug-in adds to the host language, as the host calls them through their records.
+#pragma once
+
+#include "host/zova_types.h"
+
+// Each takes the host string handle of `data` (nil reads as empty) and returns a new string, or nil for a nil
+// input; the result's one reference passes to the host. None is exported: the host reaches them by record.
+ZOVAstringStruct* EncodeBase64(ZOVAstringStruct* data, int lineWrap);
+ZOVAstringStruct* DecodeBase64(ZOVAstringStruct* data, ZOVAtextEncodingStruct* encoding);
+ZOVAstringStruct* EncodeQuotedPrintable(ZOVAstringStruct* data);
+ZOVAstringStruct* DecodeQuotedPrintable(ZOVAstringStruct* data, ZOVAtextEncodingStruct* encoding);
+ZOVAstringStruct* EncodeURLComponent(ZOVAstringStruct* data);
+ZOVAstringStruct* DecodeURLComponent(ZOVAstringStruct* data, ZOVAtextEncodingStruct* encoding);
