@@ -1,0 +1,131 @@
+// dlopen-based plug-in loading, private fresh copies, and the ELF dynamic symbol table read from the file.
+#include "standin/plugin_library.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace standin {
+namespace {
+
+std::string Demangle(const std::string& name) {
+  int status = 0;
+  char* text = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+  if (status != 0 || text == nullptr) return name;
+  std::string result(text);
+  std::free(text);
+  return result;
+}
+
+bool CopyToPrivateFile(const std::string& from, std::string* to, std::string* error) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + from;
+    return false;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  char pattern[] = "/tmp/zova-plugin-XXXXXX";
+  int fd = mkstemp(pattern);
+  if (fd < 0) {
+    *error = "cannot make a private copy of " + from;
+    return false;
+  }
+  bool ok = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  close(fd);
+  *to = pattern;
+  if (!ok) *error = "cannot write a private copy of " + from;
+  return ok;
+}
+
+}  // namespace
+
+bool ReadDynamicSymbols(const std::string& path, std::vector<ExportedSymbol>* symbols,
+                        std::vector<std::string>* needed, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto fail = [&](const char* what) {
+    *error = path + ": " + what;
+    return false;
+  };
+  if (file.size() < sizeof(Elf32_Ehdr)) return fail("not an ELF file");
+  const auto* header = reinterpret_cast<const Elf32_Ehdr*>(file.data());
+  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) return fail("not an ELF file");
+  if (header->e_ident[EI_CLASS] != ELFCLASS32) return fail("not a 32-bit ELF file");
+  if (header->e_shoff == 0 || header->e_shoff + size_t(header->e_shnum) * sizeof(Elf32_Shdr) > file.size()) {
+    return fail("no section table");
+  }
+  const auto* sections = reinterpret_cast<const Elf32_Shdr*>(file.data() + header->e_shoff);
+  auto inFile = [&](const Elf32_Shdr& s) { return s.sh_offset + size_t(s.sh_size) <= file.size(); };
+  for (int i = 0; i < header->e_shnum; ++i) {
+    const Elf32_Shdr& section = sections[i];
+    if (section.sh_link >= header->e_shnum || !inFile(section)) continue;
+    const Elf32_Shdr& strings = sections[section.sh_link];
+    if (!inFile(strings)) continue;
+    const char* names = file.data() + strings.sh_offset;
+    auto name = [&](uint32_t offset) { return offset < strings.sh_size ? std::string(names + offset) : std::string(); };
+    if (section.sh_type == SHT_DYNSYM && symbols != nullptr) {
+      const auto* table = reinterpret_cast<const Elf32_Sym*>(file.data() + section.sh_offset);
+      for (size_t k = 0; k < section.sh_size / sizeof(Elf32_Sym); ++k) {
+        const Elf32_Sym& symbol = table[k];
+        if (symbol.st_shndx == SHN_UNDEF || symbol.st_name == 0) continue;
+        const int binding = ELF32_ST_BIND(symbol.st_info);
+        if (binding != STB_GLOBAL && binding != STB_WEAK) continue;
+        std::string mangled = name(symbol.st_name);
+        symbols->push_back({mangled, Demangle(mangled), ELF32_ST_TYPE(symbol.st_info) == STT_FUNC});
+      }
+    } else if (section.sh_type == SHT_DYNAMIC && needed != nullptr) {
+      const auto* entries = reinterpret_cast<const Elf32_Dyn*>(file.data() + section.sh_offset);
+      for (size_t k = 0; k < section.sh_size / sizeof(Elf32_Dyn) && entries[k].d_tag != DT_NULL; ++k) {
+        if (entries[k].d_tag == DT_NEEDED) needed->push_back(name(entries[k].d_un.d_val));
+      }
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, bool freshCopy, std::string* error) {
+  std::string scratch;
+  if (error == nullptr) error = &scratch;
+  std::unique_ptr<PluginLibrary> library(new PluginLibrary);
+  library->path_ = path;
+  if (!ReadDynamicSymbols(path, &library->exports_, &library->needed_, error)) return nullptr;
+  std::string loadPath = path;
+  if (freshCopy && !CopyToPrivateFile(path, &loadPath, error)) return nullptr;
+  dlerror();
+  library->handle_ = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (freshCopy) unlink(loadPath.c_str());
+  if (library->handle_ == nullptr) {
+    const char* reason = dlerror();
+    *error = "cannot load " + path + ": " + (reason ? reason : "unknown reason");
+    return nullptr;
+  }
+  return library;
+}
+
+PluginLibrary::~PluginLibrary() {
+  // Plug-ins have no unload step; their code may still be referenced by the host's records. Stay loaded.
+}
+
+bool PluginLibrary::Enter(Resolver resolver) {
+  auto entry = reinterpret_cast<void (*)(Resolver)>(Symbol("ZOVAPluginMain"));
+  if (entry == nullptr) return false;
+  entry(resolver);
+  return true;
+}
+
+void* PluginLibrary::Symbol(const char* name) const { return dlsym(handle_, name); }
+
+void* PluginLibrary::Find(std::string_view demangledName) const {
+  for (const ExportedSymbol& symbol : exports_) {
+    if (symbol.demangled == demangledName) return Symbol(symbol.mangled.c_str());
+  }
+  return nullptr;
+}
+
+}  // namespace standin

@@ -1,0 +1,48 @@
+// Loads a plug-in as a host does (dlopen), enters it, and lists and finds its exported symbols.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "standin/host.h"
+
+namespace standin {
+
+struct ExportedSymbol {
+  std::string mangled;    // the symbol as the dynamic table holds it
+  std::string demangled;  // as `nm -DC` shows it; the same as `mangled` for an undecorated name
+  bool isFunction;        // a function (STT_FUNC) or data
+};
+
+class PluginLibrary {
+ public:
+  // Loads the shared object at `path`. A fresh copy is a private copy of the file, loaded on its own, so that
+  // it starts with all of its state as at load (no resolver, empty cache slots) whatever was loaded before.
+  static std::unique_ptr<PluginLibrary> Load(const std::string& path, bool freshCopy, std::string* error);
+  ~PluginLibrary();
+
+  // Calls the entry point "ZOVAPluginMain" with `resolver` (the stand-in host's by default). False when the
+  // library has no such entry point.
+  bool Enter(Resolver resolver = Host::resolver());
+
+  void* Symbol(const char* name) const;                    // dlsym of an exact (possibly mangled) name
+  void* Find(std::string_view demangledName) const;        // by its demangled form: "HCallResolver(char const*)"
+  const std::vector<ExportedSymbol>& exports() const { return exports_; }  // defined dynamic symbols
+  const std::vector<std::string>& needed() const { return needed_; }       // DT_NEEDED libraries
+  const std::string& path() const { return path_; }
+
+ private:
+  PluginLibrary() = default;
+  void* handle_ = nullptr;
+  std::string path_;
+  std::vector<ExportedSymbol> exports_;
+  std::vector<std::string> needed_;
+};
+
+// Reads the defined dynamic symbols and the needed libraries of a 32-bit ELF shared object from its file.
+bool ReadDynamicSymbols(const std::string& path, std::vector<ExportedSymbol>* symbols,
+                        std::vector<std::string>* needed, std::string* error);
+
+}  // namespace standin
