@@ -1,0 +1,45 @@
+// The plug-in's dynamic symbol table and libraries: exactly the interface's exports, libc alone at run time.
+#include <algorithm>
+#include <set>
+
+#include "host/binding_table.h"
+#include "plugin_fixture.h"
+
+namespace zova_test {
+namespace {
+
+TEST(ExportsTest, ExportsExactlyTheInterfaceWithItsDecoratedSignatures) {
+  std::vector<standin::ExportedSymbol> symbols;
+  std::vector<std::string> needed;
+  std::string error;
+  ASSERT_TRUE(standin::ReadDynamicSymbols(PluginPath(), &symbols, &needed, &error)) << error;
+  std::multiset<std::string> exported;
+  for (const auto& symbol : symbols) exported.insert(symbol.demangled);
+  const std::vector<std::string> expected = zova::ExpectedExports();
+  const std::multiset<std::string> wanted(expected.begin(), expected.end());
+  for (const auto& name : wanted) EXPECT_EQ(exported.count(name), 1u) << "missing or doubled: " << name;
+  for (const auto& name : exported) EXPECT_EQ(wanted.count(name), 1u) << "exported but not in the interface: " << name;
+  EXPECT_EQ(needed, std::vector<std::string>{"libc.so.6"});
+}
+
+TEST(ExportsTest, UndecoratedEntryPointsAndDataRecords) {
+  std::vector<standin::ExportedSymbol> symbols;
+  std::string error;
+  ASSERT_TRUE(standin::ReadDynamicSymbols(PluginPath(), &symbols, nullptr, &error)) << error;
+  auto find = [&](const std::string& name) {
+    return std::find_if(symbols.begin(), symbols.end(), [&](const auto& s) { return s.mangled == name; });
+  };
+  for (const char* name : {"ZOVAPluginMain", "PluginEntry"}) {
+    auto it = find(name);
+    ASSERT_NE(it, symbols.end()) << name;
+    EXPECT_TRUE(it->isFunction) << name;
+  }
+  for (const char* name : {"gResolver", "EncodeBase64Method", "DecodeURLComponentMethod"}) {
+    auto it = find(name);
+    ASSERT_NE(it, symbols.end()) << name;
+    EXPECT_FALSE(it->isFunction) << name;
+  }
+}
+
+}  // namespace
+}  // namespace zova_test
