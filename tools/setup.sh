@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building and testing the plug-in needs on Debian: i386 multiarch, the 32-bit toolchain,
+# GoogleTest and Google Benchmark for i386, CMake. Does nothing when all of it is already there.
+set -euo pipefail
+
+packages=(cmake make g++ g++-multilib libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
