@@ -1,0 +1,92 @@
+// The stand-in host's own machinery, which every other test relies on: declarations, guard pages, sentinels.
+#include <gtest/gtest.h>
+
+#include "standin/declaration.h"
+#include "standin/host.h"
+
+namespace {
+
+using standin::ParseDeclaration;
+
+TEST(DeclarationTest, ParsesNamesTypesDefaultsAndResult) {
+  auto d = ParseDeclaration("DecodeBase64(data As String, encoding as TextEncoding = nil) As String");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->name, "DecodeBase64");
+  ASSERT_EQ(d->parameters.size(), 2u);
+  EXPECT_EQ(d->parameters[0].name, "data");
+  EXPECT_EQ(d->parameters[0].type, "String");
+  EXPECT_FALSE(d->parameters[0].defaultText);
+  EXPECT_EQ(d->parameters[1].type, "TextEncoding");
+  EXPECT_EQ(d->parameters[1].defaultText.value_or(""), "nil");
+  EXPECT_EQ(d->resultType, "String");
+  EXPECT_EQ(d->RequiredCount(), 1u);
+
+  auto e = ParseDeclaration("EncodeBase64(data As String, lineWrap As Integer = 76) As String");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->parameters[1].defaultText.value_or(""), "76");
+
+  auto f = ParseDeclaration("DefineEncoding( s as String, enc as TextEncoding ) as String");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->parameters.size(), 2u);
+  EXPECT_EQ(f->RequiredCount(), 2u);
+
+  auto g = ParseDeclaration("Beep()");
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(g->parameters.empty());
+  EXPECT_TRUE(g->resultType.empty());
+}
+
+TEST(DeclarationTest, RejectsMalformedText) {
+  for (const char* text : {"", "NoParens", "F(x String) As String", "F(x As) As String", "F(x As String,) As String",
+                           "F(x As String = ) As String", "(x As String)", "F(x As String) As", "F(x As String) String"}) {
+    std::string error;
+    EXPECT_FALSE(ParseDeclaration(text, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+TEST(StandInStringTest, GuardPageFaultsRightAfterTheEndingByte) {
+  standin::Host host({/*guardPages=*/true, /*sentinelFill=*/true, 0x5C});
+  for (int length : {0, 1, 4093, 4094, 4095, 5000}) {
+    standin::HostString* s = host.BuildString(nullptr, length);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->byteLength, length);
+    EXPECT_EQ(s->refCount, 1);
+    for (int i = 0; i <= length; ++i) ASSERT_EQ(s->buffer[1 + i], 0x5C) << "sentinel at " << i;
+    s->buffer[1 + length] = 0;  // the ending byte is the host's own and may be written
+    EXPECT_DEATH(s->buffer[2 + length] = 0, "") << "length " << length;
+  }
+}
+
+TEST(StandInStringTest, ReferenceCountsAndMisuseAreRecorded) {
+  standin::Host host;
+  standin::HostString* s = host.NewString("abc", standin::kEncodingUTF8);
+  EXPECT_EQ(s->Text(), "abc");
+  EXPECT_EQ(s->buffer[0], 3);
+  EXPECT_EQ(s->buffer[4], 0);
+  host.LockString(s);
+  EXPECT_EQ(s->refCount, 2);
+  host.UnlockString(s);
+  host.UnlockString(s);
+  EXPECT_EQ(s->refCount, 0);
+  EXPECT_TRUE(host.misuses().empty());
+  host.UnlockString(s);
+  host.LockString(reinterpret_cast<standin::HostString*>(&host));
+  ASSERT_EQ(host.misuses().size(), 2u);
+  EXPECT_EQ(s->refCount, 0) << "an unlock too many changes nothing";
+}
+
+TEST(StandInStringTest, DefineEncodingCopiesTheBytesWithTheEncodingAttached) {
+  standin::Host host;
+  standin::HostString* s = host.NewString(std::string("a\0b", 3));
+  standin::HostString* tagged = host.DefineEncoding(s, host.NewTextEncoding(standin::kEncodingLatin1));
+  ASSERT_NE(tagged, nullptr);
+  EXPECT_NE(tagged, s);
+  EXPECT_EQ(tagged->Text(), std::string("a\0b", 3));
+  EXPECT_EQ(tagged->encoding, standin::kEncodingLatin1);
+  EXPECT_EQ(tagged->refCount, 1);
+  EXPECT_EQ(s->refCount, 1) << "the argument stays the caller's";
+  EXPECT_EQ(host.DefineEncoding(s, nullptr)->encoding, standin::kNoEncoding);
+}
+
+}  // namespace
