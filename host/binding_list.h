@@ -140,9 +140,10 @@ ZOVA_BINDING(Plain, void,                       ZOVAPictureClearCache,          
 ZOVA_BINDING(Plain, ZOVAgraphicsStruct*,        ZOVAGetPictureGraphics,                 "pluginPictureGraphicsGetter",            (ZOVApictureStruct*))
 ZOVA_BINDING(Plain, ZOVApictureStruct*,         ZOVAGetPictureMask,                     "ZOVAGetPictureMask",                     (ZOVApictureStruct*, unsigned char))
 
-/* Sounds */
-ZOVA_BINDING(Plain, void,                       ZOVALockSoundDescription,               "ZOVALockSoundDescription",               (ZOVAsoundStruct*, ZOVAsoundDescription*))
-ZOVA_BINDING(Plain, void,                       ZOVAUnlockSoundDescription,             "ZOVAUnlockSoundDescription",             (ZOVAsoundStruct*))
+/* Sounds. The host names no keys for these two; ours follow the picture pair above, whose lock and unlock take
+   the same arguments and return nothing: "lockSoundDescription" and "unlockSoundDescription". */
+ZOVA_BINDING(Plain, void,                       ZOVALockSoundDescription,               "lockSoundDescription",                   (ZOVAsoundStruct*, ZOVAsoundDescription*))
+ZOVA_BINDING(Plain, void,                       ZOVAUnlockSoundDescription,             "unlockSoundDescription",                 (ZOVAsoundStruct*))
 
 /* Sockets */
 ZOVA_BINDING(Plain, void,                       ZOVAMarkSocketUsage,                    "PluginMarkSocketUsage",                  ())
