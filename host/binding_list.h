@@ -4,8 +4,8 @@
 // ZOVA_BINDING(kind, result, name, key, parameters)
 //   kind        Plain  look the key up once, cache it, forward the call, return the zero of `result` while unanswered
 //               Gated  a registration that first rewrites the definition's method array for hosts older than 5.9
-//               Own    a binding with a body of its own (host/own_bindings.cpp); key and cache slot as for Plain
-//               Local  computes its result in the plug-in; no key, no slot, no host call (host/local_functions.cpp)
+//               Own    a binding with a body of its own (host/own_bindings.h); key and cache slot as for Plain
+//               Local  computes its result in the plug-in; no key, no slot, no host call (host/local_functions.h)
 //   result      the C++ result type: void (no result), unsigned char (a truth value: the low 8 bits of the service's
 //               word, zero-extended), double (passed back unchanged), anything else a 32-bit word passed back unchanged
 //   name        the exported C++ name; overloads are told apart by their parameters

@@ -9,7 +9,9 @@ namespace zova {
 namespace {
 
 // Each copy is allocated behind a node of a lock-free list, so that a definition registered again can be told
-// to hold a copy already, without reading memory in front of an array that someone else allocated.
+// to hold a copy already, without reading memory in front of an array that someone else allocated. The test walks
+// every copy made so far; a plug-in registers tens of definitions, where that costs well under a microsecond
+// (bench/binding_bench.cpp shows it, and how it grows far past that).
 struct CopyNode {
   CopyNode* next;
   uint32_t padding;  // keeps the records 8-byte aligned behind the node, as malloc returned them

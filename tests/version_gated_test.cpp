@@ -157,6 +157,20 @@ TEST_P(VersionGatedTest, HostsBefore59GetA12ByteCopyOthersTheDefinitionUnchanged
   }
 }
 
+// The version comes back in an x87 register, which can hold a value between two doubles. Such a version is rounded
+// to the double it stands for before the compare: one 80-bit step below 5.9 is 5.9, a new host.
+long double ExtendedJustBelow59() { return std::nextafter(static_cast<long double>(5.9), 0.0L); }
+
+TEST_P(VersionGatedTest, AVersionHeldWithMorePrecisionIsComparedAsTheDoubleItRoundsTo) {
+  static_assert(sizeof(long double) > sizeof(double), "the x87 register is wider than a double");
+  ASSERT_LT(ExtendedJustBelow59(), static_cast<long double>(5.9));
+  ASSERT_EQ(static_cast<double>(ExtendedJustBelow59()), 5.9);
+  host_.Answer("ZOVAGetQXVersion", reinterpret_cast<void*>(&ExtendedJustBelow59));  // returns in st(0) like a double
+  Definition d(*layout_, 2);
+  Register(d);
+  EXPECT_EQ(d.words, d.originalWords);
+}
+
 TEST_P(VersionGatedTest, WithoutAVersionServiceEveryRegistrationConverts) {
   Definition first(*layout_, 2), second(*layout_, 1);
   Register(first);
