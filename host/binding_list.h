@@ -10,7 +10,9 @@
 //               word, zero-extended), double (passed back unchanged), anything else a 32-bit word passed back unchanged
 //   name        the exported C++ name; overloads are told apart by their parameters
 //   key         the resolver key, exact text and case
-//   parameters  spelled as the demangler prints them, so that the export list can name the decorated symbols
+//   parameters  spelled as the demangler prints them, so that the export list can name the decorated symbols;
+//               passed on in order, an unsigned char (a truth value) as a whole word with its upper 24 bits zero,
+//               a double as its 64 bits unchanged, everything else as the 32-bit word it is
 //
 // No include guard: every includer defines ZOVA_BINDING, includes this file, and undefines it.
 // clang-format off
@@ -140,8 +142,9 @@ ZOVA_BINDING(Plain, void,                       ZOVAPictureClearCache,          
 ZOVA_BINDING(Plain, ZOVAgraphicsStruct*,        ZOVAGetPictureGraphics,                 "pluginPictureGraphicsGetter",            (ZOVApictureStruct*))
 ZOVA_BINDING(Plain, ZOVApictureStruct*,         ZOVAGetPictureMask,                     "ZOVAGetPictureMask",                     (ZOVApictureStruct*, unsigned char))
 
-/* Sounds. The host names no keys for these two; ours follow the picture pair above, whose lock and unlock take
-   the same arguments and return nothing: "lockSoundDescription" and "unlockSoundDescription". */
+/* Sounds. The host interface fixes no keys for these two, so the plug-in chose one each, after the picture pair
+   above whose lock and unlock take the same arguments and return nothing: "lockSoundDescription" and
+   "unlockSoundDescription". A host offers the two services under exactly these texts. */
 ZOVA_BINDING(Plain, void,                       ZOVALockSoundDescription,               "lockSoundDescription",                   (ZOVAsoundStruct*, ZOVAsoundDescription*))
 ZOVA_BINDING(Plain, void,                       ZOVAUnlockSoundDescription,             "unlockSoundDescription",                 (ZOVAsoundStruct*))
 

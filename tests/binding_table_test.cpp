@@ -1,5 +1,4 @@
 // Every row of the binding list through the built plug-in: its key, its fallback, its arguments and its result.
-#include <cmath>
 #include <set>
 
 #include "row_fixture.h"

@@ -1,6 +1,8 @@
 // The bindings with a fallback or argument handling of their own, and the functions computed without the host.
 #include <sys/mman.h>
 
+#include <algorithm>
+
 #include "row_fixture.h"
 
 namespace zova_test {

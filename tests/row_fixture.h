@@ -1,6 +1,7 @@
 // Fixture for tests over rows of the binding list: a fresh plug-in whose resolver is set but whose slots are all nil.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>

@@ -11,8 +11,8 @@ namespace {
 
 uint32_t Word(const void* address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)); }
 
-// Where the host reads `methods` and `methodCount` in each kind of definition, in 32-bit words, and how many
-// words of it come before and at them.
+// Where the host reads `methods` and `methodCount` in each kind of definition, as 32-bit word indices, and the
+// words up to the last one the plug-in touches.
 struct DefinitionLayout {
   const char* parameters;  // the gated row's parameter list
   size_t methodsWord;
