@@ -39,12 +39,12 @@ void BuildBase64DecodeTable() {
   gBase64DecodeTableReady.store(1, std::memory_order_release);
 }
 
-unsigned T(unsigned char c) { return gBase64DecodeTable[c].load(std::memory_order_relaxed); }
+ZOVA_PER_BYTE unsigned T(unsigned char c) { return gBase64DecodeTable[c].load(std::memory_order_relaxed); }
 
 // Up to three bytes from a group of four characters, "=" in every slot after the last character: one byte for
 // two characters, two for three, three for four. The bits of the last character that do not fill a whole
 // byte are dropped unseen.
-void Base64DecodeGroup(const unsigned char* group, unsigned char* out) {
+ZOVA_PER_BYTE void Base64DecodeGroup(const unsigned char* group, unsigned char* out) {
   out[0] = static_cast<unsigned char>(((T(group[0]) << 2) | (T(group[1]) >> 4)) & 0xFF);
   if (group[2] == kPad) return;
   out[1] = static_cast<unsigned char>(((T(group[1]) << 4) | (T(group[2]) >> 2)) & 0xFF);

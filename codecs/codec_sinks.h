@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+
+// The small helpers that every byte of a walk goes through: inlined into the walk, where a call per byte
+// would cost more than the work itself.
+#define ZOVA_PER_BYTE [[gnu::always_inline]] inline
 
 namespace zova {
 
@@ -27,20 +30,20 @@ struct WritingSink {
     out[2] = b2;
     out += 3;
   }
+  // Runs are short (the white space before a character), too short for a block copy to pay off.
   void PutRun(const unsigned char* run, int32_t length) {
-    std::memcpy(out, run, static_cast<size_t>(length));
-    out += length;
+    for (int32_t k = 0; k < length; ++k) *out++ = run[k];
   }
 };
 
 // The byte `k` places after position `i` of a text of `n` bytes, or kEndOfText when the text ends before it.
 // Written as a difference so that no position past the text is ever formed, let alone read.
 inline constexpr int kEndOfText = -1;
-inline int ByteAfter(const unsigned char* text, int32_t n, int32_t i, int32_t k) {
+ZOVA_PER_BYTE int ByteAfter(const unsigned char* text, int32_t n, int32_t i, int32_t k) {
   return k < n - i ? text[i + k] : kEndOfText;
 }
 
 // The read position after consuming `k` bytes from `i`, or just the bytes that are left when fewer remain.
-inline int32_t Consume(int32_t n, int32_t i, int32_t k) { return k < n - i ? i + k : n; }
+ZOVA_PER_BYTE int32_t Consume(int32_t n, int32_t i, int32_t k) { return k < n - i ? i + k : n; }
 
 }  // namespace zova

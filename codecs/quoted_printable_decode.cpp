@@ -11,7 +11,7 @@ constexpr unsigned char kLF = 0x0A;
 
 // Value of a quoted-printable hex digit: "0"-"9" and uppercase "A"-"F" only; anything else (lowercase letters
 // and the end of the text included) is no digit and gives -1.
-int HexValue(int c) {
+ZOVA_PER_BYTE int HexValue(int c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -19,7 +19,7 @@ int HexValue(int c) {
 
 // The byte of an escape "=" c1 c2: c1's value in the high four bits, c2's in the low four; a character that is
 // no hex digit gives zero bits there, so the byte never depends on what the new string held before.
-unsigned char EscapedByte(int c1, int c2) {
+ZOVA_PER_BYTE unsigned char EscapedByte(int c1, int c2) {
   const int high = HexValue(c1);
   const int low = HexValue(c2);
   return static_cast<unsigned char>((high < 0 ? 0 : high << 4) | (low < 0 ? 0 : low));

@@ -15,7 +15,7 @@ enum class Unit { kCopiedByte, kEscape, kHardLineBreak };
 // Printable ASCII ("!" to "~") other than "=" is copied. A space or tab is copied inside a line but escaped as
 // the last byte before CR, LF or the end of the input, so that no line ends in white space; an input CR LF
 // stays a line break; every other byte is escaped.
-Unit UnitAt(const unsigned char* in, int32_t n, int32_t i) {
+ZOVA_PER_BYTE Unit UnitAt(const unsigned char* in, int32_t n, int32_t i) {
   const unsigned char b = in[i];
   const int next = zova::ByteAfter(in, n, i, 1);
   if (b >= 0x21 && b <= 0x7E && b != kEscape) return Unit::kCopiedByte;
@@ -27,7 +27,7 @@ Unit UnitAt(const unsigned char* in, int32_t n, int32_t i) {
 }
 
 // Uppercase hex digit of a 4-bit value: "0" (0x30) to "9" for 0-9, "A" (0x37 + 10) to "F" for 10-15.
-unsigned char HexDigit(unsigned v) { return static_cast<unsigned char>(v < 10 ? 0x30 + v : 0x37 + v); }
+ZOVA_PER_BYTE unsigned char HexDigit(unsigned v) { return static_cast<unsigned char>(v < 10 ? 0x30 + v : 0x37 + v); }
 
 template <typename Sink> void SoftLineBreak(Sink& sink) { sink.Put(kEscape, kCR, kLF); }
 

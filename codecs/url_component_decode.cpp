@@ -7,7 +7,7 @@ namespace {
 
 // Value of a hex digit, either case: "0"-"9", "A"-"F", "a"-"f"; anything else (the end of the text included)
 // is no digit and gives -1.
-int HexValue(int c) {
+ZOVA_PER_BYTE int HexValue(int c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -16,7 +16,7 @@ int HexValue(int c) {
 
 // The byte of an escape "%" c1 c2: c1's value in the high four bits, c2's in the low four; a character that is
 // no hex digit gives zero bits there, so the byte never depends on what the new string held before.
-unsigned char EscapedByte(int c1, int c2) {
+ZOVA_PER_BYTE unsigned char EscapedByte(int c1, int c2) {
   const int high = HexValue(c1);
   const int low = HexValue(c2);
   return static_cast<unsigned char>((high < 0 ? 0 : high << 4) | (low < 0 ? 0 : low));
