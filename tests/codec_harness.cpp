@@ -61,6 +61,16 @@ unsigned char EndingByte(const HostString* string) {
 CallOutcome CheckedCall(const standin::Registration& function, const CodecKind& kind, std::string_view input,
                         std::vector<Argument> extra, const std::optional<std::string>& expected) {
   standin::Host& host = *standin::Host::Current();
+  const standin::StringLayout saved = host.stringLayout();
+  host.SetStringLayout({/*guardPages=*/true, /*sentinelFill=*/true, saved.sentinel});
+  HostString* in = TightString(host, input);
+  host.SetStringLayout(saved);
+  return CheckedCall(function, kind, in, std::move(extra), expected);
+}
+
+CallOutcome CheckedCall(const standin::Registration& function, const CodecKind& kind, HostString* in,
+                        std::vector<Argument> extra, const std::optional<std::string>& expected) {
+  standin::Host& host = *standin::Host::Current();
   CallOutcome outcome;
   Problems problems;
   if (kind.decoder && !expected) problems.Add("test fault: a decoder call needs its expected text");
@@ -68,7 +78,6 @@ CallOutcome CheckedCall(const standin::Registration& function, const CodecKind& 
   const standin::StringLayout saved = host.stringLayout();
   const unsigned char sentinel = SentinelNotIn(expected.value_or(""));
   host.SetStringLayout({/*guardPages=*/true, /*sentinelFill=*/true, sentinel});
-  HostString* in = TightString(host, input);
   const size_t mark = host.StringCount();
 
   // The encoding the caller passes, which a decoder must hand on to DefineEncoding unchanged.
@@ -182,14 +191,75 @@ CallOutcome CheckedCall(const standin::Registration& function, const CodecKind& 
   return outcome;
 }
 
-standin::Host& HostBatches::Next() {
+namespace {
+
+// DefineEncoding as the host has it, recorded as ever, but with its copy made without guard pages.
+HostString* DefineEncodingUnguarded(HostString* text, standin::TextEncodingObject* encoding) {
+  standin::Host* host = standin::Host::Current();
+  const standin::StringLayout saved = host->stringLayout();
+  host->SetStringLayout({/*guardPages=*/false, saved.sentinelFill, saved.sentinel});
+  HostString* tagged = host->DefineEncoding(text, encoding);
+  host->SetStringLayout(saved);
+  return tagged;
+}
+
+void* LoadGlobalMethodUnguarded(const char* scope, const char* declaration) {
+  return standin::Host::Current()->LoadGlobalMethod(scope, declaration) != nullptr
+             ? reinterpret_cast<void*>(&DefineEncodingUnguarded)
+             : nullptr;
+}
+
+// The region that built strings of a batch run take their bytes in: data pages, then a guard page. Mapped once.
+constexpr size_t kBuiltPages = 4;
+unsigned char* BuiltRegionGuard() {
+  static unsigned char* guard = [] {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* base = mmap(nullptr, (kBuiltPages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    auto* start = static_cast<unsigned char*>(base);
+    mprotect(start + kBuiltPages * page, page, PROT_NONE);
+    return start + kBuiltPages * page;
+  }();
+  return guard;
+}
+
+// ZOVABuildString as the host has it (recorded, counted, sentinel-filled), with the bytes moved to the region.
+HostString* BuildStringInRegion(const char* contents, int32_t length) {
+  standin::Host* host = standin::Host::Current();
+  const standin::StringLayout saved = host->stringLayout();
+  host->SetStringLayout({/*guardPages=*/false, saved.sentinelFill, saved.sentinel});
+  HostString* string = host->BuildString(contents, length);
+  host->SetStringLayout(saved);
+  const size_t bufferBytes = size_t(length) + 2;
+  if (string != nullptr && bufferBytes <= kBuiltPages * size_t(sysconf(_SC_PAGESIZE))) {
+    unsigned char* buffer = BuiltRegionGuard() - bufferBytes;
+    std::memcpy(buffer, string->buffer, bufferBytes);
+    string->buffer = buffer;
+  } else if (string != nullptr) {
+    ADD_FAILURE() << "a built string of " << length << " bytes is too long for the region";
+  }
+  return string;
+}
+
+}  // namespace
+
+HostString* HostBatches::NextInput(std::string_view bytes) {
   if (!host_ || used_ == callsPerHost_) {
     host_.reset();
-    host_.emplace();
+    host_.emplace(standin::StringLayout{/*guardPages=*/true, /*sentinelFill=*/true, 0xA5});
+    // The plug-in keeps the first service it gets for a key, so every host of the run offers the same one.
+    host_->Answer("ZOVALoadGlobalMethod", reinterpret_cast<void*>(&LoadGlobalMethodUnguarded));
+    host_->Answer("ZOVABuildString", reinterpret_cast<void*>(&BuildStringInRegion));
+    input_ = host_->NewString(std::string(kInputCapacity, '\0'));
+    guardStart_ = input_->buffer + 1 + kInputCapacity + 1;
     used_ = 0;
   }
   ++used_;
-  return *host_;
+  EXPECT_LE(bytes.size(), kInputCapacity);
+  input_->buffer = guardStart_ - bytes.size() - 1;
+  input_->buffer[0] = static_cast<unsigned char>(bytes.size() > 255 ? 255 : bytes.size());
+  std::memcpy(input_->buffer + 1, bytes.data(), bytes.size());
+  input_->byteLength = int32_t(bytes.size());
+  return input_;
 }
 
 std::vector<std::string> AllTexts(std::string_view alphabet, int maxLength) {

@@ -53,15 +53,27 @@ struct CallOutcome {
 CallOutcome CheckedCall(const standin::Registration& function, const CodecKind& kind, std::string_view input,
                         std::vector<Argument> extra = {}, const std::optional<std::string>& expected = std::nullopt);
 
-// A fresh host for every `callsPerHost` calls, made current in turn, so that a long run of calls does not keep
-// every string it made alive (each guarded string holds its pages until its host goes).
+// The same on an input string of the current host that the caller made tight.
+CallOutcome CheckedCall(const standin::Registration& function, const CodecKind& kind, HostString* input,
+                        std::vector<Argument> extra, const std::optional<std::string>& expected);
+
+// Hosts for a long run of checked calls. Mapping fresh pages for each guarded string is what such a run would
+// spend its time on, so its strings reuse pages instead: the input is one guarded string per host whose text is
+// rewritten in place for each call; each string the plug-in builds gets its bytes in one reused region that ends
+// at a guard page, sentinel-filled afresh (a string's bytes stay readable after its release, since the next one
+// takes the region only at the next call); DefineEncoding makes its copies without guard pages. A fresh host
+// every `callsPerHost` calls frees the strings the last one kept.
 class HostBatches {
  public:
   explicit HostBatches(int callsPerHost) : callsPerHost_(callsPerHost) {}
-  standin::Host& Next();
+  // Makes the host for the next call current; gives its input string, holding `bytes` tight against its guard.
+  HostString* NextInput(std::string_view bytes);
 
  private:
+  static constexpr size_t kInputCapacity = 4000;
   std::optional<standin::Host> host_;
+  HostString* input_ = nullptr;
+  unsigned char* guardStart_ = nullptr;
   int callsPerHost_;
   int used_ = 0;
 };
