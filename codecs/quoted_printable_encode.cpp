@@ -27,7 +27,9 @@ ZOVA_PER_BYTE Unit UnitAt(const unsigned char* in, int32_t n, int32_t i) {
 }
 
 // Uppercase hex digit of a 4-bit value: "0" (0x30) to "9" for 0-9, "A" (0x37 + 10) to "F" for 10-15.
-ZOVA_PER_BYTE unsigned char HexDigit(unsigned v) { return static_cast<unsigned char>(v < 10 ? 0x30 + v : 0x37 + v); }
+ZOVA_PER_BYTE unsigned char HexDigit(unsigned v) {
+  return static_cast<unsigned char>(v < 10 ? 0x30 + v : 0x37 + v);
+}
 
 template <typename Sink> void SoftLineBreak(Sink& sink) { sink.Put(kEscape, kCR, kLF); }
 
@@ -51,9 +53,9 @@ template <typename Sink> void WalkQuotedPrintable(const unsigned char* in, int32
         column = 0;
         break;
       case Unit::kEscape:
-        // An escape is never split between lines, and starts at column 67 at the latest (column + 4 > 71 moves
-        // it on): it then ends by column 70, so a soft line break before it ends a line of at most 75
-        // characters with its "=".
+        // An escape is never split between lines. From column 68 on (column + 4 > 71) it moves to the next
+        // line, so it starts by column 67 and ends by column 70, and the line that the soft line break cuts
+        // holds 68 to 74 characters and its "=".
         if (column + 4 > 71) {
           SoftLineBreak(sink);
           column = 0;

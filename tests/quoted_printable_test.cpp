@@ -164,7 +164,8 @@ TEST_F(QuotedPrintableTest, DecoderCopiesLineEndsAndEveryOtherByte) {
   const Case cases[] = {
       {"\r", "\r"},       {"\n", "\n"},         {"\n\r", "\n\r"},     {" \r", "\r"},
       {"\t\n", "\n"},     {" \t", ""},          {"a \t b", "a \t b"}, {" =\r\n", " "},
-      {"\t=\n ", "\t"},   {" =41 ", " A"},      {all, all},           {std::string(1000, ' ') + "x", std::string(1000, ' ') + "x"},
+      {"\t=\n ", "\t"},   {" =41 ", " A"},      {all, all},
+      {std::string(1000, ' ') + "x", std::string(1000, ' ') + "x"},
   };
   for (const Case& c : cases) Run(kDecodeQuotedPrintable, c.input, {}, c.output);
 }
