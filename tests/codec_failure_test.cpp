@@ -1,5 +1,4 @@
-// What the five codecs do when there is nothing to work on or the host fails them: a nil input, no string or a
-// string of the wrong length from ZOVABuildString, an output too long for a host string.
+// The codecs on a nil input, on failing string creation, and on outputs too long for a host string.
 #include <sys/mman.h>
 
 #include "codec_harness.h"

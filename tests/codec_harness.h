@@ -1,5 +1,4 @@
-// Calls a codec through the built plug-in and checks everything a call must keep besides its text: references,
-// the host services and their order, strings made and released, unwritten bytes, reads past the input.
+// Calls a codec through the built plug-in and checks all a call must keep: references, services, unwritten bytes.
 #pragma once
 
 #include <optional>

@@ -1,5 +1,4 @@
-// Independent models of the codecs for the tests' expectations, written for plainness rather than speed and,
-// where it helps, in another shape than the plug-in's walks (bit accumulator, look-ahead over white space).
+// Independent models of the codecs for the tests' expectations, written for plainness rather than speed.
 #pragma once
 
 #include <cstdint>

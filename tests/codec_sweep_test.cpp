@@ -1,5 +1,4 @@
-// Every input of up to five bytes over an alphabet that holds each decision the codecs make, through each codec
-// with every call checked; then longer random texts over the same alphabet, against the models.
+// Every input of up to five bytes over the codecs' decisions, and longer random texts, against the models.
 #include <random>
 
 #include "codec_harness.h"

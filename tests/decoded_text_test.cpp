@@ -1,5 +1,4 @@
-// The decoders' last step through each decoder: the host's DefineEncoding with the caller's encoding, or, while
-// the host offers none, the decoded string itself with the lookup asked again at the next call.
+// DefineEncoding through each decoder: the caller's encoding passed on, or, with none on offer, retried.
 #include "codec_harness.h"
 
 namespace zova_test {

@@ -1,5 +1,4 @@
-// Seeded random round trips: what each encoder writes, its decoder gives back byte for byte, with every call of
-// both checked. Inputs mix every byte value with runs of the bytes the codecs decide on.
+// Seeded random round trips: what each encoder writes, its decoder gives back byte for byte.
 #include <random>
 
 #include "codec_harness.h"
