@@ -1,5 +1,6 @@
 // Base64 encoding with the RFC 4648 alphabet, optionally cut into lines of a multiple of four characters.
 #include <algorithm>
+#include <cstring>
 
 #include "codecs/codec_io.h"
 #include "plugin/codec_functions.h"
@@ -22,14 +23,27 @@ void Base64EncodeGroup(const unsigned char* in, unsigned char* out, int32_t left
   out[3] = left <= 2 ? kPad : gBase64Alphabet[b2 & 0x3F];
 }
 
+// Two characters at a time: entry v (a 12-bit value) holds the characters for v's high and low six bits, the
+// first in the low byte, so that a little-endian store writes them in order. 4,096 entries of 2 bytes (8 KiB)
+// halve the lookups per group and are computed at compile time from the alphabet.
+struct PairTable {
+  uint16_t pairs[4096];
+};
+constexpr PairTable MakePairTable() {
+  PairTable table{};
+  for (unsigned v = 0; v < 4096; ++v) {
+    table.pairs[v] = uint16_t(uint8_t(gBase64Alphabet[v >> 6]) | (uint8_t(gBase64Alphabet[v & 0x3F]) << 8));
+  }
+  return table;
+}
+constexpr PairTable gBase64PairTable = MakePairTable();
+
 // A run of whole groups, three bytes in and four characters out each.
 inline void EncodeWholeGroups(const unsigned char*& in, unsigned char*& out, int32_t groups) {
   for (int32_t g = 0; g < groups; ++g) {
     uint32_t bits = (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
-    out[0] = gBase64Alphabet[bits >> 18];
-    out[1] = gBase64Alphabet[(bits >> 12) & 0x3F];
-    out[2] = gBase64Alphabet[(bits >> 6) & 0x3F];
-    out[3] = gBase64Alphabet[bits & 0x3F];
+    uint32_t chars = gBase64PairTable.pairs[bits >> 12] | (uint32_t{gBase64PairTable.pairs[bits & 0xFFF]} << 16);
+    std::memcpy(out, &chars, 4);
     in += 3;
     out += 4;
   }
