@@ -13,6 +13,7 @@
 #include "tools/zova_host/commands.h"
 #include "tools/zova_host/crash_guard.h"
 #include "tools/zova_host/failure.h"
+#include "tools/zova_host/loaded_plugin.h"
 #include "tools/zova_host/plugin_location.h"
 
 namespace zova_host {
@@ -36,8 +37,10 @@ class Checker {
   Checker(const CommandLine& line, std::string path) : line_(line), options_(line.check), path_(std::move(path)) {}
 
   int Run() {
-    Line("checking " + path_ + " (seed " + std::to_string(options_.seed) + ", " + std::to_string(options_.rounds) +
-         (options_.rounds == 1 ? " round)" : " rounds)"));
+    CheckPluginFile(path_);
+    // Printed with the first report line, so that a plug-in that cannot be loaded leaves standard output empty.
+    header_ = "checking " + path_ + " (seed " + std::to_string(options_.seed) + ", " + std::to_string(options_.rounds) +
+              (options_.rounds == 1 ? " round)" : " rounds)");
     if (!CheckEntry()) return Finish();
     const std::vector<CorpusInput> corpus = BuildCorpus(options_.seed, options_.rounds);
     for (size_t r = 0; r < records_.size(); ++r) CheckFunction(r, corpus);
@@ -46,6 +49,11 @@ class Checker {
 
  private:
   void Line(const std::string& text) {
+    if (!header_.empty()) {
+      const std::string header = std::move(header_);
+      header_.clear();
+      Line(header);
+    }
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -191,6 +199,7 @@ class Checker {
   const CommandLine& line_;
   const CheckOptions& options_;
   const std::string path_;
+  std::string header_;
   std::vector<Record> records_;
   Clock::time_point lastHeard_;
   size_t passed_ = 0, failed_ = 0;

@@ -54,12 +54,12 @@ bool GlobalOption(Reader& reader, std::string_view arg, CommandLine& line) {
   return false;
 }
 
-uint64_t ParseUnsigned(const std::string& text, std::string_view option, uint64_t most) {
+uint64_t ParseUnsigned(const std::string& text, std::string_view option, uint64_t least, uint64_t most) {
   uint64_t value = 0;
   auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || status != std::errc() || end != text.data() + text.size() || value > most) {
-    throw Failure(std::string(option) + " takes a whole number from 0 to " + std::to_string(most) + ", not \"" + text +
-                  "\"");
+  if (text.empty() || status != std::errc() || end != text.data() + text.size() || value < least || value > most) {
+    throw Failure(std::string(option) + " takes a whole number from " + std::to_string(least) + " to " +
+                  std::to_string(most) + ", not \"" + text + "\"");
   }
   return value;
 }
@@ -78,10 +78,9 @@ void ParseCheckOptions(Reader& reader, CommandLine& line) {
     const std::string arg = reader.Take();
     if (GlobalOption(reader, arg, line)) continue;
     if (auto value = reader.Value(arg, "--seed")) {
-      line.check.seed = ParseUnsigned(*value, "--seed", UINT64_MAX);
+      line.check.seed = ParseUnsigned(*value, "--seed", 0, UINT64_MAX);
     } else if (auto rounds = reader.Value(arg, "--rounds")) {
-      line.check.rounds = int(ParseUnsigned(*rounds, "--rounds", kMostRounds));
-      if (line.check.rounds == 0) throw Failure("--rounds takes a whole number from 1 to 10000, not \"0\"");
+      line.check.rounds = int(ParseUnsigned(*rounds, "--rounds", 1, kMostRounds));
     } else if (auto seconds = reader.Value(arg, "--timeout")) {
       line.check.timeoutSeconds = ParseSeconds(*seconds);
     } else if (arg == "--all") {

@@ -2,6 +2,7 @@
 #include "tools/zova_host/loaded_plugin.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,12 +14,21 @@
 
 namespace zova_host {
 
-std::unique_ptr<standin::PluginLibrary> LoadPlugin(const std::string& path, bool guardCrashes) {
+void CheckPluginFile(const std::string& path) {
   const std::string cannot = "cannot load the plug-in " + path + ": ";
   // The loader's own message for a missing file is vaguer than the system's: ask the system first.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Failure(cannot + std::strerror(errno));
+  struct stat status {};
+  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   close(fd);
+  if (!regular) throw Failure(cannot + (S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
+}
+
+std::unique_ptr<standin::PluginLibrary> LoadPlugin(const std::string& path, bool guardCrashes) {
+  const std::string cannot = "cannot load the plug-in " + path + ": ";
+  // The loader's own message for a missing file is vaguer than the system's: ask the system first.
+  CheckPluginFile(path);
   std::string error;
   std::unique_ptr<standin::PluginLibrary> plugin;
   {

@@ -9,6 +9,9 @@
 
 namespace zova_host {
 
+// Throws Failure with the system's reason when `path` is no file that could be loaded.
+void CheckPluginFile(const std::string& path);
+
 // dlopen of `path`; throws Failure with the system's or the loader's reason when it cannot be loaded, or
 // when it has no entry point ZOVAPluginMain. A crash in the library's constructors is reported and exits 2,
 // unless `guardCrashes` is false (check's children, whose crashes their parent sees and reports).

@@ -58,7 +58,8 @@ std::optional<uint32_t> TextEncodingValue(std::string_view text) {
 
 std::string DescribeTextEncoding(uint32_t value) {
   char number[16];
-  std::snprintf(number, sizeof number, "0x%04X", value);
+  // Byte-coded values read best as four digits, the Unicode ones with their format bits as eight.
+  std::snprintf(number, sizeof number, value > 0xFFFF ? "0x%08X" : "0x%04X", value);
   if (value == standin::kNoEncoding) return std::string(number) + " (none)";
   for (const TextEncodingName& known : KnownTextEncodings()) {
     if (known.value == value) return std::string(number) + " (" + known.name + ")";
