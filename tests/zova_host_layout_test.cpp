@@ -40,7 +40,7 @@ TEST(PluginLocationTest, FoundFromTheExecutablesOwnPlaceNotTheWorkingDirectory) 
   Ran alone = RunProgram((bin / "zova-host").string(), {"list"}, elsewhere);
   EXPECT_EQ(alone.exitStatus, 2);
   EXPECT_EQ(alone.err, "zova-host: no plug-in found beside zova-host: looked for " + (bin / "zova_codecs.so").string() +
-                           " and " + (bin / "../lib/zova-codecs/zova_codecs.so").string() +
+                           " and " + (fs::path(scratch.path()) / "lib/zova-codecs/zova_codecs.so").string() +
                            "\nName one with --plugin FILE or the environment variable ZOVA_PLUGIN.\n");
 
   // The installed layout: <prefix>/bin/zova-host and <prefix>/lib/zova-codecs/zova_codecs.so.

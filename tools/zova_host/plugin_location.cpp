@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "tools/zova_host/failure.h"
@@ -34,9 +35,10 @@ std::string LocatePlugin(const std::optional<std::string>& option) {
   // The build puts the plug-in next to zova-host; an installation puts it in its own directory under lib/,
   // which the build tells us relative to bin/.
   const std::string directory = ExecutableDirectory();
+  // Lexically normal, so that reports name ".../lib/zova-codecs/..." and not ".../bin/../lib/...".
   const std::string candidates[] = {
-      directory + "/" ZOVA_PLUGIN_FILE,
-      directory + "/" ZOVA_PLUGIN_DIR_FROM_BIN "/" ZOVA_PLUGIN_FILE,
+      std::filesystem::path(directory + "/" ZOVA_PLUGIN_FILE).lexically_normal().string(),
+      std::filesystem::path(directory + "/" ZOVA_PLUGIN_DIR_FROM_BIN "/" ZOVA_PLUGIN_FILE).lexically_normal().string(),
   };
   for (const std::string& candidate : candidates) {
     if (access(candidate.c_str(), F_OK) == 0) return candidate;
