@@ -155,7 +155,7 @@ TEST_F(FaultyCheckTest, ReportsTheEntryAndTheRecords) {
       "record 14 \"Flagged.*\": flags 0x14 set bits this interface does not define \\(0x10\\); .*",
       "record 16 \"Changed\\(data As String\\) As String\": the record changed after it was registered",
       "record 13 \"Broken.*\": not called: its declaration does not parse",
-      "Skipped: not called: parameter x is Double, .*",
+      "Skipped: not called: parameter x is Double; check makes String, Integer and TextEncoding arguments only",
   };
   for (const char* line : lines) EXPECT_TRUE(HasLine(line)) << line << "\n" << ran_->out;
 }

@@ -46,7 +46,7 @@ std::optional<std::vector<PlannedCall>> PlanCalls(const standin::Declaration& de
     Type type = TypeOf(parameters[p]);
     if (type == Type::kUnknown) {
       *reason = "parameter " + parameters[p].name + " is " + parameters[p].type +
-                ", a type check cannot make (it makes String, Integer and TextEncoding)";
+                "; check makes String, Integer and TextEncoding arguments only";
       return std::nullopt;
     }
     if (type == Type::kString && !primary) primary = p;
