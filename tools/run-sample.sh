@@ -20,7 +20,7 @@ echo "The plug-in registers:"
 echo
 echo "EncodeBase64 of $(basename "$sample"), first lines (76 columns, CR LF):"
 "$host" call EncodeBase64 "@$sample" > "$work/b64"
-head -n 3 "$work/b64" | tr -d '\r' | sed 's/^/  /'
+head -n 3 "$work/b64" | tr -d '\r' | awk '{ print "  " $0 }'
 echo
 echo "Round trips of $(basename "$sample") ($(wc -c < "$sample") bytes):"
 failed=0
