@@ -210,6 +210,7 @@ struct Codec {
   const char* decoder;
   const char* encodedCafe;  // "caf\xC3\xA9" encoded
 };
+void PrintTo(const Codec& codec, std::ostream* out) { *out << codec.encoder << " and " << codec.decoder; }
 
 class CodecTest : public CallTest, public ::testing::WithParamInterface<Codec> {
  protected:
