@@ -1,80 +1,93 @@
-// What a cached binding costs over calling the host service itself: the binding loads its slot, tests it and
-// makes one indirect call. Measured on ZOVASetStringEncoding, whose lean service is a single store.
+// Cost of the binding layer through the built plug-in: a bound call beside a direct one, a local function, a copy.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <memory>
+#include <string>
 
-#include "bench/lean_host.h"
+#include "standin/host.h"
+#include "standin/plugin_library.h"
 
-namespace zova_bench {
 namespace {
 
-using standin::HostString;
-using SetEncoding = void (*)(HostString* string, unsigned long encoding);
+uint32_t EchoService(uint32_t instance) { return instance; }
+double OldHostVersion() { return 5.8; }
+void IgnoreDefinition(void*) {}
 
-SetEncoding PluginBinding() {
-  void* address = LeanHost::Get().plugin().Find("ZOVASetStringEncoding(ZOVAstringStruct*, unsigned long)");
-  if (address == nullptr) {
-    std::fprintf(stderr, "the plug-in exports no ZOVASetStringEncoding binding\n");
-    std::abort();
+// One host and one loaded copy of the plug-in for all benchmarks, with its resolver set.
+struct Loaded {
+  Loaded() {
+    std::string error;
+    plugin = standin::PluginLibrary::Load(ZOVA_PLUGIN_PATH, /*freshCopy=*/true, &error);
+    if (!plugin) return;
+    *static_cast<standin::Resolver*>(plugin->Symbol("gResolver")) = standin::Host::resolver();
+    host.Answer("GetControlVisible", reinterpret_cast<void*>(&EchoService));
+    host.Answer("ZOVAGetQXVersion", reinterpret_cast<void*>(&OldHostVersion));
+    host.Answer("PluginRegisterClass", reinterpret_cast<void*>(&IgnoreDefinition));
   }
-  return reinterpret_cast<SetEncoding>(address);
+  standin::Host host;
+  std::unique_ptr<standin::PluginLibrary> plugin;
+};
+
+Loaded& Plugin() {
+  static Loaded loaded;
+  return loaded;
 }
 
-// The host calling its own service by name: a direct call.
-void BM_Binding_DirectCall(benchmark::State& state) {
-  HostString* string = LeanHost::Get().NewString("x");
-  unsigned long encoding = 0;
+template <typename F> F Export(benchmark::State& state, const char* signature) {
+  F f = Plugin().plugin ? reinterpret_cast<F>(Plugin().plugin->Find(signature)) : nullptr;
+  if (f == nullptr) state.SkipWithError("plug-in or export missing");
+  return f;
+}
+
+// The baseline: the service called straight through a pointer.
+void BM_DirectServiceCall(benchmark::State& state) {
+  uint32_t (*volatile service)(uint32_t) = &EchoService;
+  uint32_t word = 1;
+  for (auto _ : state) benchmark::DoNotOptimize(word = service(word));
+}
+BENCHMARK(BM_DirectServiceCall);
+
+// A bound binding: a load and test of its slot and one indirect call on top of the baseline.
+void BM_BoundBindingCall(benchmark::State& state) {
+  auto visible = Export<uint32_t (*)(uint32_t)>(state, "ZOVAGetControlVisible(ZOVAcontrolInstanceStruct*)");
+  if (visible == nullptr) return;
+  uint32_t word = 1;
+  for (auto _ : state) benchmark::DoNotOptimize(word = visible(word));
+}
+BENCHMARK(BM_BoundBindingCall);
+
+// A function without a host service: two string accessors and a copy of at most four bytes.
+void BM_StringToOSType(benchmark::State& state) {
+  auto toOSType = Export<uint32_t (*)(standin::HostString*)>(state, "ZOVAstringToOSType(ZOVAstringStruct*)");
+  if (toOSType == nullptr) return;
+  standin::HostString* text = Plugin().host.NewString("TEXTfile");
+  for (auto _ : state) benchmark::DoNotOptimize(toOSType(text));
+}
+BENCHMARK(BM_StringToOSType);
+
+// A class registration on a host older than 5.9: the version call, one allocation, three words per method record,
+// and a look through the copies made so far (so that a copy is never shrunk again), which grows with their number.
+// Every copy is kept for good, so each run makes a fixed number of registrations: range(0) definitions of range(1)
+// method records, about what one plug-in registers, and then a thousand times as many to show the growth.
+void BM_OldHostClassRegistration(benchmark::State& state) {
+  auto registerClass = Export<void (*)(uint32_t*)>(state, "ZOVARegisterClass(ZOVAclassDefinition*)");
+  if (registerClass == nullptr) return;
+  constexpr uint32_t kMethodsWord = 9, kCountWord = 10, kDefinitionWords = 21;
+  const uint32_t records = static_cast<uint32_t>(state.range(1));
+  std::vector<uint32_t> methods(4 * records, 0x5A5A5A5A);
+  uint32_t definition[kDefinitionWords] = {};
   for (auto _ : state) {
-    LeanSetStringEncoding(string, uint32_t(++encoding));
-    benchmark::DoNotOptimize(string);
+    definition[kMethodsWord] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(methods.data()));
+    definition[kCountWord] = records;
+    registerClass(definition);
+    benchmark::DoNotOptimize(definition[kMethodsWord]);
   }
-  LeanUnlockString(string);
+  state.SetItemsProcessed(state.iterations() * records);
 }
-BENCHMARK(BM_Binding_DirectCall);
-
-// The service through a function pointer, as the plug-in's slot holds it, with no binding around it.
-void BM_Binding_ServicePointer(benchmark::State& state) {
-  HostString* string = LeanHost::Get().NewString("x");
-  SetEncoding service = [](HostString* s, unsigned long e) { LeanSetStringEncoding(s, uint32_t(e)); };
-  unsigned long encoding = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(service);
-    service(string, ++encoding);
-  }
-  LeanUnlockString(string);
-}
-BENCHMARK(BM_Binding_ServicePointer);
-
-// The plug-in's exported binding once its slot is filled: called through its address, as a caller in another
-// object reaches it; inside the plug-in its own codecs call it the same way.
-void BM_Binding_CachedBinding(benchmark::State& state) {
-  HostString* string = LeanHost::Get().NewString("x");
-  SetEncoding binding = PluginBinding();
-  binding(string, 0);  // fills the slot, if no codec has yet
-  unsigned long encoding = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(binding);
-    binding(string, ++encoding);
-  }
-  LeanUnlockString(string);
-}
-BENCHMARK(BM_Binding_CachedBinding);
-
-// A whole registered call on an empty input: lock, create, tag, unlock, release. The fixed cost under every
-// codec call, which dominates at 64 bytes.
-void BM_Binding_EmptyEncodeBase64(benchmark::State& state) {
-  LeanHost& host = LeanHost::Get();
-  HostString* empty = host.NewString("");
-  for (auto _ : state) {
-    HostString* result = host.codecs().encodeBase64(empty, 76);
-    benchmark::DoNotOptimize(result);
-    LeanUnlockString(result);
-  }
-  LeanUnlockString(empty);
-}
-BENCHMARK(BM_Binding_EmptyEncodeBase64);
+BENCHMARK(BM_OldHostClassRegistration)->Args({50, 8})->Iterations(50);
+BENCHMARK(BM_OldHostClassRegistration)->Args({50000, 8})->Iterations(50000);
 
 }  // namespace
-}  // namespace zova_bench
+
+BENCHMARK_MAIN();

@@ -4,13 +4,15 @@
 // ZOVA_BINDING(kind, result, name, key, parameters)
 //   kind        Plain  look the key up once, cache it, forward the call, return the zero of `result` while unanswered
 //               Gated  a registration that first rewrites the definition's method array for hosts older than 5.9
-//               Own    a binding with a body of its own (host/own_bindings.cpp); key and cache slot as for Plain
-//               Local  computes its result in the plug-in; no key, no slot, no host call (host/local_functions.cpp)
+//               Own    a binding with a body of its own (host/own_bindings.h); key and cache slot as for Plain
+//               Local  computes its result in the plug-in; no key, no slot, no host call (host/local_functions.h)
 //   result      the C++ result type: void (no result), unsigned char (a truth value: the low 8 bits of the service's
 //               word, zero-extended), double (passed back unchanged), anything else a 32-bit word passed back unchanged
 //   name        the exported C++ name; overloads are told apart by their parameters
 //   key         the resolver key, exact text and case
-//   parameters  spelled as the demangler prints them, so that the export list can name the decorated symbols
+//   parameters  spelled as the demangler prints them, so that the export list can name the decorated symbols;
+//               passed on in order, an unsigned char (a truth value) as a whole word with its upper 24 bits zero,
+//               a double as its 64 bits unchanged, everything else as the 32-bit word it is
 //
 // No include guard: every includer defines ZOVA_BINDING, includes this file, and undefines it.
 // clang-format off
@@ -140,9 +142,11 @@ ZOVA_BINDING(Plain, void,                       ZOVAPictureClearCache,          
 ZOVA_BINDING(Plain, ZOVAgraphicsStruct*,        ZOVAGetPictureGraphics,                 "pluginPictureGraphicsGetter",            (ZOVApictureStruct*))
 ZOVA_BINDING(Plain, ZOVApictureStruct*,         ZOVAGetPictureMask,                     "ZOVAGetPictureMask",                     (ZOVApictureStruct*, unsigned char))
 
-/* Sounds */
-ZOVA_BINDING(Plain, void,                       ZOVALockSoundDescription,               "ZOVALockSoundDescription",               (ZOVAsoundStruct*, ZOVAsoundDescription*))
-ZOVA_BINDING(Plain, void,                       ZOVAUnlockSoundDescription,             "ZOVAUnlockSoundDescription",             (ZOVAsoundStruct*))
+/* Sounds. The host interface fixes no keys for these two, so the plug-in chose one each, after the picture pair
+   above whose lock and unlock take the same arguments and return nothing: "lockSoundDescription" and
+   "unlockSoundDescription". A host offers the two services under exactly these texts. */
+ZOVA_BINDING(Plain, void,                       ZOVALockSoundDescription,               "lockSoundDescription",                   (ZOVAsoundStruct*, ZOVAsoundDescription*))
+ZOVA_BINDING(Plain, void,                       ZOVAUnlockSoundDescription,             "unlockSoundDescription",                 (ZOVAsoundStruct*))
 
 /* Sockets */
 ZOVA_BINDING(Plain, void,                       ZOVAMarkSocketUsage,                    "PluginMarkSocketUsage",                  ())

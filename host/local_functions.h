@@ -1,13 +1,35 @@
 // Exported helpers that compute their result inside the plug-in: no key, no cache slot, no host call.
 #pragma once
 
+#include <cstring>
+
 #include "host/zova_types.h"
 
+// Defined here, inline, so that each exported function is its body alone: apart from the string accessors that
+// ZOVAstringToOSType reads through, none of them makes a call of any kind.
 namespace zova::local {
 
-void SetClassConsoleSafe(ZOVAclassDefinition* definition);
-void* ZOVAGetClassData(ZOVAobjectStruct* object, ZOVAclassDefinition* definition);
-void* ZOVAGetControlData(ZOVAcontrolInstanceStruct* instance, ZOVAcontrol* control);
-unsigned long ZOVAstringToOSType(ZOVAstringStruct* text);
+inline void SetClassConsoleSafe(ZOVAclassDefinition* definition) { definition->flags |= kZOVAConsoleSafeFlag; }
+
+inline void* ZOVAGetClassData(ZOVAobjectStruct* object, ZOVAclassDefinition* definition) {
+  return reinterpret_cast<char*>(object) + definition->dataOffset;
+}
+
+inline void* ZOVAGetControlData(ZOVAcontrolInstanceStruct* instance, ZOVAcontrol* control) {
+  return reinterpret_cast<char*>(instance) + control->dataOffset;
+}
+
+// The first four bytes of the text over four spaces, in memory order: on this little-endian host the first
+// character is the least significant byte, so "abc" gives 0x20636261. A nil handle reads as the empty string.
+inline unsigned long ZOVAstringToOSType(ZOVAstringStruct* text) {
+  constexpr int kCodeBytes = 4;
+  unsigned char code[kCodeBytes] = {' ', ' ', ' ', ' '};
+  int length = text->Length();
+  if (length > kCodeBytes) length = kCodeBytes;
+  if (length > 0) std::memcpy(code, text->CString(), static_cast<size_t>(length));
+  uint32_t value;
+  std::memcpy(&value, code, sizeof value);
+  return value;
+}
 
 }  // namespace zova::local

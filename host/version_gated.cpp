@@ -9,7 +9,9 @@ namespace zova {
 namespace {
 
 // Each copy is allocated behind a node of a lock-free list, so that a definition registered again can be told
-// to hold a copy already, without reading memory in front of an array that someone else allocated.
+// to hold a copy already, without reading memory in front of an array that someone else allocated. The test walks
+// every copy made so far; a plug-in registers tens of definitions, where that costs well under a microsecond
+// (bench/binding_bench.cpp shows it, and how it grows far past that).
 struct CopyNode {
   CopyNode* next;
   uint32_t padding;  // keeps the records 8-byte aligned behind the node, as malloc returned them
@@ -26,9 +28,16 @@ void RememberCopy(CopyNode* node) {
   } while (!gShrunkCopies.compare_exchange_weak(head, node, std::memory_order_release, std::memory_order_acquire));
 }
 
+// The host's version as a 64-bit double. It arrives in an x87 register, which may hold more precision than a
+// double; storing it to memory rounds it, so the threshold is compared double against double, as the host means.
+double HostVersion() {
+  volatile double version = ::ZOVAGetQXVersion();
+  return version;
+}
+
 // Rewrites `methods` for a host that reads 12-byte records. NaN compares false, so it counts as a new host.
 template <typename Definition> void ShrinkForOldHost(Definition* definition) {
-  double version = ::ZOVAGetQXVersion();
+  double version = HostVersion();
   if (!(version < kFullMethodRecordVersion)) return;
   if (IsShrunkCopy(definition->methods)) return;  // converted by an earlier registration: leave it as it is
   ZOVAmethodDefinitionV1* copy = ShrinkDefinitionArray(definition->methods, definition->methodCount);
