@@ -20,6 +20,7 @@ constexpr size_t kMaxQuotedPrintableLine = 76;
 class Checker {
  public:
   std::vector<std::string> failures;
+  CodecHost host;
 
   void Expect(bool holds, const std::string& what) {
     if (!holds) failures.push_back(what);
@@ -29,8 +30,8 @@ class Checker {
   // results must agree. Nullopt when the codec gave nil (itself a failure) or is not there yet.
   std::optional<std::string> Call(Codec codec, std::string_view input, int32_t lineWrap = 76) {
     if (!CodecAvailable(codec)) return std::nullopt;
-    CallResult a = CallCodec(codec, input, {kSentinelA, lineWrap, false});
-    CallResult b = CallCodec(codec, input, {kSentinelB, lineWrap, true});
+    CallResult a = host.Call(codec, input, {kSentinelA, lineWrap, false});
+    CallResult b = host.Call(codec, input, {kSentinelB, lineWrap, true});
     const std::string name = CodecName(codec);
     for (auto& f : a.failures) failures.push_back(name + ": " + f);
     for (auto& f : b.failures) failures.push_back(name + " (second run): " + f);

@@ -1,4 +1,4 @@
-// Calls a codec as the host does, in a guarded, sentinel-filled stand-in host, and checks the host's view of it.
+// Calls a codec as the host does, with guarded, sentinel-filled strings, and checks the host's view of it.
 #include "fuzz/codec_run.h"
 
 #include <cstdio>
@@ -73,16 +73,21 @@ void LoadPlugin() {
   }
 }
 
-CallResult CallCodec(Codec codec, std::string_view input, const CallOptions& options) {
+CodecHost::CodecHost() {
   LoadPlugin();
+  // Entering registers the records with this host; the plug-in's cached services serve whichever host is
+  // current, so one load of the plug-in serves every host.
+  entered_ = Plugin()->Enter();
+}
+
+CallResult CodecHost::Call(Codec codec, std::string_view input, const CallOptions& options) {
   CallResult result;
-  standin::Host host({/*guardPages=*/true, /*sentinelFill=*/true, options.sentinel});
-  // Entering again registers the records with this host; the plug-in's cached services serve whichever host
-  // is current, so one load serves every call.
-  if (!Plugin()->Enter()) {
+  if (!entered_) {
     Fail(result, "the plug-in has no entry point");
     return result;
   }
+  standin::Host& host = host_;
+  host.SetStringLayout({/*guardPages=*/true, /*sentinelFill=*/true, options.sentinel});
   host.ClearRecord();
 
   HostString* data = host.NewString(input, standin::kEncodingUTF8);
@@ -121,7 +126,8 @@ bool CodecAvailable(Codec codec) {
   // "YWJj" gives every real codec a non-empty result: it is Base64 for "abc" and plain text to the others.
   static const std::vector<bool> available = [] {
     std::vector<bool> answers;
-    for (int c = 0; c < kCodecCount; ++c) answers.push_back(!CallCodec(Codec(c), "YWJj", {}).nil);
+    CodecHost host;
+    for (int c = 0; c < kCodecCount; ++c) answers.push_back(!host.Call(Codec(c), "YWJj", {}).nil);
     return answers;
   }();
   return available[size_t(codec)];

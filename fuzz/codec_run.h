@@ -1,5 +1,5 @@
-// One codec call through the built plug-in in a fresh stand-in host whose strings sit right before a guard page
-// and start out sentinel-filled, with what the host can see checked: references, leaks, misuses, tagging.
+// One codec call through the built plug-in in a stand-in host whose strings sit right before a guard page and
+// start out sentinel-filled, with what the host can see checked: references, leaks, misuses, tagging.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "standin/host.h"
 
 namespace zova_fuzz {
 
@@ -33,8 +35,22 @@ struct CallResult {
 // message when it cannot.
 void LoadPlugin();
 
-// Calls the codec on `input`, as a script would, in a host of its own that is gone when this returns.
-CallResult CallCodec(Codec codec, std::string_view input, const CallOptions& options);
+// A stand-in host with the plug-in entered, for the calls on one input: its strings (released ones stay mapped,
+// unreadable) go with it. Only one lives at a time, save the nesting of a newer one inside an older one: the
+// services serve the newest.
+class CodecHost {
+ public:
+  CodecHost();
+  CodecHost(const CodecHost&) = delete;
+  CodecHost& operator=(const CodecHost&) = delete;
+
+  // Calls the codec on `input`, as a script would, with strings laid out as `options` says.
+  CallResult Call(Codec codec, std::string_view input, const CallOptions& options);
+
+ private:
+  standin::Host host_;
+  bool entered_ = false;
+};
 
 // Whether the plug-in's codec gives a result at all yet; a codec still to come returns nil for every input.
 bool CodecAvailable(Codec codec);
