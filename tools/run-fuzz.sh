@@ -25,7 +25,7 @@ if ! command -v clang++-14 >/dev/null || [ ! -e /usr/lib/llvm-14/lib/clang/14.0.
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang-14 libclang-rt-14-dev
 fi
 cmake -S "$root" -B "$build" -DZOVA_BUILD_FUZZERS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" --target zova_fuzzers zova_fuzz_replay
 
 pids=()
 for target in "${targets[@]}"; do
