@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs the plug-in in the stand-in host: a sample file is encoded and
-# decoded back with each codec, and the round trips are compared with the original.
+# Sets up what is missing, builds, and runs the plug-in in zova-host, the command-line host: lists its six
+# functions, shows the start of a sample file's Base64, then encodes the file with each codec, decodes it
+# back and compares the result with the original. Exits 1 when a round trip does not give the file back.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-BUILD_DIR="$build" bash "$root/tools/build.sh"
-host="$build/bin/zova-host"
-sample="${1:-$root/tools/sample.txt}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+echo "Building into $build ..."
+if ! BUILD_DIR="$build" bash "$root/tools/build.sh" > "$work/build.log" 2>&1; then
+  cat "$work/build.log" >&2
+  exit 1
+fi
+host="$build/bin/zova-host"
+sample="${1:-$root/tools/sample.txt}"
 
-"$host" list
+echo "The plug-in registers:"
+"$host" list | sed 's/^/  /'
 echo
-echo "EncodeBase64 of $(basename "$sample"), first lines:"
+echo "EncodeBase64 of $(basename "$sample"), first lines (76 columns, CR LF):"
 "$host" call EncodeBase64 "@$sample" > "$work/b64"
-head -n 3 "$work/b64"
+head -n 3 "$work/b64" | tr -d '\r' | awk '{ print "  " $0 }'
+echo
+echo "Round trips of $(basename "$sample") ($(wc -c < "$sample") bytes):"
+failed=0
 for pair in "EncodeBase64 DecodeBase64" "EncodeQuotedPrintable DecodeQuotedPrintable" \
             "EncodeURLComponent DecodeURLComponent"; do
   set -- $pair
-  "$host" call "$1" "@$sample" > "$work/encoded"
-  "$host" call "$2" "@$work/encoded" > "$work/decoded"
-  if cmp -s "$sample" "$work/decoded"; then
-    echo "$1 then $2: $(wc -c < "$sample") bytes back unchanged ($(wc -c < "$work/encoded") encoded)"
+  if "$host" call "$1" "@$sample" > "$work/encoded" && "$host" call "$2" "@$work/encoded" > "$work/decoded" &&
+     cmp -s "$sample" "$work/decoded"; then
+    printf '  %-21s %6d bytes, then %-21s back unchanged\n' "$1" "$(wc -c < "$work/encoded")" "$2"
   else
-    echo "$1 then $2: round trip differs" >&2
-    exit 1
+    printf '  %-21s then %-21s did not give the file back\n' "$1" "$2" >&2
+    failed=1
   fi
 done
+exit "$failed"

@@ -1,0 +1,59 @@
+// Percent-encoding of a URL component (RFC 3986): letters, digits, "-", "_" and "." stay, every other byte is escaped.
+#include <cstring>
+
+#include "codecs/codec_io.h"
+#include "codecs/codec_sinks.h"
+#include "plugin/codec_functions.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// One flag per byte value: 1 for the 65 plain characters ("A"-"Z", "a"-"z", "0"-"9", "-", "_", ".") that are
+// copied, 0 for every byte that is escaped ("~" and the space among them).
+struct PlainCharacterTable {
+  unsigned char plain[256];
+};
+
+void FillPlainCharacterTable(PlainCharacterTable& table) {
+  std::memset(table.plain, 0, sizeof table.plain);
+  for (unsigned c = 'A'; c <= 'Z'; ++c) table.plain[c] = 1;
+  for (unsigned c = 'a'; c <= 'z'; ++c) table.plain[c] = 1;
+  for (unsigned c = '0'; c <= '9'; ++c) table.plain[c] = 1;
+  table.plain[static_cast<unsigned char>('-')] = 1;
+  table.plain[static_cast<unsigned char>('_')] = 1;
+  table.plain[static_cast<unsigned char>('.')] = 1;
+}
+
+// The one walk over the input, taken by the counting pass and the writing pass alike: a plain character is
+// copied, every other byte (each one from 0x80 up without a look at the table) becomes "%" and two uppercase
+// hex digits.
+template <typename Sink>
+void WalkURLComponent(const unsigned char* in, int32_t n, const PlainCharacterTable& table, Sink& sink) {
+  for (int32_t i = 0; i < n; ++i) {
+    const unsigned char b = in[i];
+    if (b < 0x80 && table.plain[b] != 0) {
+      sink.Put(b);
+    } else {
+      sink.Put('%', kHexDigits[b >> 4], kHexDigits[b & 0x0F]);
+    }
+  }
+}
+
+}  // namespace
+
+ZOVAstringStruct* EncodeURLComponent(ZOVAstringStruct* data) {
+  if (data == nullptr) return nullptr;
+  zova::LockedInput input = zova::LockInput(data);
+  PlainCharacterTable table;
+  FillPlainCharacterTable(table);
+
+  zova::CountingSink counter;
+  WalkURLComponent(input.bytes, input.length, table, counter);
+  ZOVAstringStruct* result = zova::CreateResult(input, counter.count);
+  if (result == nullptr) return nullptr;
+
+  zova::WritingSink writer{zova::WritableText(result)};
+  WalkURLComponent(input.bytes, input.length, table, writer);
+  return zova::FinishEncoded(input, result);
+}
