@@ -1,0 +1,25 @@
+// The fuzz targets and the invariants each checks on one input; shared by the libFuzzer targets and the
+// replay driver, so that CI runs the very checks the fuzzers run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zova_fuzz {
+
+// One target per codec, and one that lets the first input byte pick the codec.
+enum class Target { kEncodeBase64, kDecodeBase64, kEncodeQuotedPrintable, kDecodeQuotedPrintable,
+                    kEncodeURLComponent, kDecodeURLComponent, kAll };
+inline constexpr int kTargetCount = 7;
+
+const char* TargetName(Target target);  // e.g. "decode_base64": also its corpus folder's name
+std::optional<Target> TargetByName(std::string_view name);
+
+// Runs the input through the target and returns every invariant it broke, each as one line; empty when all hold.
+// For EncodeBase64 the first byte, as a signed number, is the line length and the rest is the data. A codec
+// that gives no result yet (still to come) is not checked, nor is a round trip through one.
+std::vector<std::string> CheckInput(Target target, std::string_view input);
+
+}  // namespace zova_fuzz
