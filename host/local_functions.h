@@ -24,7 +24,8 @@ inline void* ZOVAGetControlData(ZOVAcontrolInstanceStruct* instance, ZOVAcontrol
 inline unsigned long ZOVAstringToOSType(ZOVAstringStruct* text) {
   constexpr int kCodeBytes = 4;
   unsigned char code[kCodeBytes] = {' ', ' ', ' ', ' '};
-  int length = text->Length();
+  // A nil handle is tested here rather than left to the accessor: a member call through nil is undefined.
+  int length = text == nullptr ? 0 : text->Length();
   if (length > kCodeBytes) length = kCodeBytes;
   if (length > 0) std::memcpy(code, text->CString(), static_cast<size_t>(length));
   uint32_t value;

@@ -33,6 +33,17 @@ bool SplitAs(std::string_view text, std::string_view* before, std::string_view* 
   return false;
 }
 
+// " text ": padding lets a keyword stand first or last. Built by appending (gcc 12 at -O3 misreads the
+// inlined operator+ on temporaries as an overlapping copy and, with -Werror, stops the build).
+std::string Padded(std::string_view text) {
+  std::string padded;
+  padded.reserve(text.size() + 2);
+  padded.push_back(' ');
+  padded.append(text);
+  padded.push_back(' ');
+  return padded;
+}
+
 bool Fail(std::string* error, std::string reason) {
   if (error != nullptr) *error = std::move(reason);
   return false;
@@ -47,7 +58,7 @@ bool ParseParameter(std::string_view text, Parameter* parameter, std::string* er
     parameter->defaultText = std::string(value);
   }
   // Padding lets the keyword stand first or last: " x As T ".
-  const std::string padded = " " + std::string(head) + " ";
+  const std::string padded = Padded(head);
   std::string_view name, type;
   if (!SplitAs(padded, &name, &type)) {
     return Fail(error, "parameter without \"As\": \"" + std::string(text) + "\"");
@@ -108,7 +119,7 @@ std::optional<Declaration> ParseDeclaration(std::string_view text, std::string* 
   }
   std::string_view tail = Trim(text.substr(close + 1));
   if (!tail.empty()) {
-    std::string padded = " " + std::string(tail) + " ";
+    const std::string padded = Padded(tail);
     std::string_view before, type;
     if (!SplitAs(padded, &before, &type) || !before.empty() || !IsIdentifier(type)) {
       Fail(error, "malformed result type in \"" + std::string(text) + "\"");

@@ -329,7 +329,7 @@ std::optional<HostString*> Host::Call(const Registration& function, std::vector<
     }
   }
   using W = uint32_t;
-  const void* f = function.record.function;
+  void* f = const_cast<void*>(function.record.function);
   W result = 0;
   switch (declaration.parameters.size()) {
     case 0: result = reinterpret_cast<W (*)()>(f)(); break;
