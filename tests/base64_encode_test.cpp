@@ -1,6 +1,7 @@
 // EncodeBase64 through its record, as the host calls it: bytes, line wrapping, lengths, references, tagging.
 #include <random>
 
+#include "codec_references.h"
 #include "plugin_fixture.h"
 
 namespace zova_test {
@@ -17,27 +18,7 @@ class EncodeBase64Test : public PluginTest {
   }
 };
 
-// An independent encoder for the expectations: RFC 4648 Base64, CR LF after every `width` characters.
-std::string Reference(std::string_view in, int width) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string body;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    uint32_t v = uint32_t(uint8_t(in[i])) << 16;
-    if (i + 1 < in.size()) v |= uint32_t(uint8_t(in[i + 1])) << 8;
-    if (i + 2 < in.size()) v |= uint8_t(in[i + 2]);
-    body += alphabet[v >> 18];
-    body += alphabet[(v >> 12) & 63];
-    body += i + 1 < in.size() ? alphabet[(v >> 6) & 63] : '=';
-    body += i + 2 < in.size() ? alphabet[v & 63] : '=';
-  }
-  if (width <= 0) return body;
-  std::string out;
-  for (size_t i = 0; i < body.size(); i += size_t(width)) {
-    out += body.substr(i, size_t(width));
-    if (i + size_t(width) <= body.size()) out += "\r\n";
-  }
-  return out;
-}
+std::string Reference(std::string_view in, int width) { return ReferenceEncodeBase64(in, width); }
 
 TEST_F(EncodeBase64Test, Examples) {
   struct Case {

@@ -9,32 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "codec_references.h"
 #include "process_runner.h"
 
 namespace zova_test {
 namespace {
 
-// An independent RFC 4648 Base64 encoder: CR LF after every full line of `width` characters, none when width <= 0.
-std::string Base64(const std::string& in, int width) {
-  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string body;
-  for (size_t i = 0; i < in.size(); i += 3) {
-    uint32_t v = uint32_t(uint8_t(in[i])) << 16;
-    if (i + 1 < in.size()) v |= uint32_t(uint8_t(in[i + 1])) << 8;
-    if (i + 2 < in.size()) v |= uint8_t(in[i + 2]);
-    body += alphabet[v >> 18];
-    body += alphabet[(v >> 12) & 63];
-    body += i + 1 < in.size() ? alphabet[(v >> 6) & 63] : '=';
-    body += i + 2 < in.size() ? alphabet[v & 63] : '=';
-  }
-  if (width <= 0) return body;
-  std::string out;
-  for (size_t i = 0; i < body.size(); i += size_t(width)) {
-    out += body.substr(i, size_t(width));
-    if (i + size_t(width) <= body.size()) out += "\r\n";
-  }
-  return out;
-}
+std::string Base64(const std::string& in, int width) { return zova_test::ReferenceEncodeBase64(in, width); }
 
 // Every byte value, then seeded random bytes: a file no text-mode path would carry through unchanged.
 std::string BinaryBytes(size_t length) {

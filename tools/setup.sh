@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing the plug-in needs on Debian: i386 multiarch, the 32-bit toolchain,
-# GoogleTest and Google Benchmark for i386, CMake. Does nothing when all of it is already there.
+# GoogleTest and Google Benchmark for i386, CMake, and any further packages named as arguments. Does nothing
+# when all of it is already there.
 set -euo pipefail
 
-packages=(cmake make g++ g++-multilib libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386)
+packages=(cmake make g++ g++-multilib libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 "$@")
 
 missing=()
 for package in "${packages[@]}"; do
