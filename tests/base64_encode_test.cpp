@@ -18,8 +18,6 @@ class EncodeBase64Test : public PluginTest {
   }
 };
 
-std::string Reference(std::string_view in, int width) { return ReferenceEncodeBase64(in, width); }
-
 TEST_F(EncodeBase64Test, Examples) {
   struct Case {
     std::string input;
@@ -37,13 +35,13 @@ TEST_F(EncodeBase64Test, Examples) {
       {std::string("\0\0\0", 3), std::nullopt, "AAAA"},
       {std::string("\0a\0", 3), 0, "AGEA"},
       {"\xff\xfe\xfd", std::nullopt, "//79"},
-      {a57, std::nullopt, Reference(a57, 0).substr(0, 76) + "\r\n"},
+      {a57, std::nullopt, ReferenceEncodeBase64(a57, 0).substr(0, 76) + "\r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Bytes(Encode(c.input, c.lineWrap)), c.output) << "input of " << c.input.size() << " bytes";
   }
   EXPECT_EQ(Bytes(Encode(a57)).size(), 78u);
-  EXPECT_EQ(Bytes(Encode(a58)), Reference(a58, 0).substr(0, 76) + "\r\n" + Reference(a58, 0).substr(76));
+  EXPECT_EQ(Bytes(Encode(a58)), ReferenceEncodeBase64(a58, 0).substr(0, 76) + "\r\n" + ReferenceEncodeBase64(a58, 0).substr(76));
 }
 
 TEST_F(EncodeBase64Test, LengthsAroundFullLines) {
@@ -57,7 +55,7 @@ TEST_F(EncodeBase64Test, LineWrapIsRoundedDownToAMultipleOfFour) {
                                         {INT32_MIN, 0}, {4, 4},   {5, 4},   {6, 4},  {7, 4},   {76, 76},
                                         {77, 76}, {78, 76}, {79, 76}, {80, 80}, {8, 8},  {INT32_MAX, INT32_MAX - 3}};
   for (auto [lineWrap, width] : widths) {
-    EXPECT_EQ(Bytes(Encode(input, lineWrap)), Reference(input, width)) << "lineWrap " << lineWrap;
+    EXPECT_EQ(Bytes(Encode(input, lineWrap)), ReferenceEncodeBase64(input, width)) << "lineWrap " << lineWrap;
   }
 }
 
@@ -67,7 +65,7 @@ TEST_F(EncodeBase64Test, RandomInputsMatchTheReferenceAtManyWidths) {
     std::string input(random() % 700, '\0');
     for (char& c : input) c = char(random());
     int lineWrap = int(random() % 130) - 10;
-    EXPECT_EQ(Bytes(Encode(input, lineWrap)), Reference(input, lineWrap - (lineWrap & 3)))
+    EXPECT_EQ(Bytes(Encode(input, lineWrap)), ReferenceEncodeBase64(input, lineWrap - (lineWrap & 3)))
         << input.size() << " bytes at lineWrap " << lineWrap;
   }
 }

@@ -15,8 +15,6 @@
 namespace zova_test {
 namespace {
 
-std::string Base64(const std::string& in, int width) { return zova_test::ReferenceEncodeBase64(in, width); }
-
 // Every byte value, then seeded random bytes: a file no text-mode path would carry through unchanged.
 std::string BinaryBytes(size_t length) {
   std::string bytes;
@@ -47,7 +45,7 @@ TEST_F(CallTest, EncodeBase64OfAFileIsWrappedAt76ColumnsWithCrLfByDefault) {
   // 1000 bytes: 1336 Base64 characters, 17 full lines and a short last one.
   const std::string bytes = BinaryBytes(1000);
   const std::string file = scratch_.Write("data.bin", bytes);
-  EXPECT_EQ(Output({"call", "EncodeBase64", "@" + file}), Base64(bytes, 76));
+  EXPECT_EQ(Output({"call", "EncodeBase64", "@" + file}), zova_test::ReferenceEncodeBase64(bytes, 76));
 }
 
 TEST_F(CallTest, IntegerArgumentsAreDecimalAndReachTheFunctionUnchanged) {
@@ -57,7 +55,7 @@ TEST_F(CallTest, IntegerArgumentsAreDecimalAndReachTheFunctionUnchanged) {
       {"0", 0}, {"76", 76}, {"4", 4}, {"7", 4}, {"80", 80}, {"+80", 80}, {"-1", 0}, {"-2147483648", 0}, {"2147483647", 0},
   };
   for (const auto& [argument, width] : cases) {
-    EXPECT_EQ(Output({"call", "EncodeBase64", "@" + file, argument}), Base64(bytes, width)) << "lineWrap " << argument;
+    EXPECT_EQ(Output({"call", "EncodeBase64", "@" + file, argument}), zova_test::ReferenceEncodeBase64(bytes, width)) << "lineWrap " << argument;
   }
   EXPECT_EQ(Output({"call", "EncodeBase64", "@" + file, "0"}).find('\n'), std::string::npos) << "0 gives one line";
 }
@@ -94,7 +92,7 @@ TEST_F(CallTest, StringArgumentsComeFromTextFilesOrStandardInput) {
     RunOptions options;
     options.input = c.input;
     const int width = c.arguments.size() > 1 ? 0 : 76;
-    EXPECT_EQ(Output(arguments, options), Base64(c.bytes, width)) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(Output(arguments, options), zova_test::ReferenceEncodeBase64(c.bytes, width)) << ::testing::PrintToString(c.arguments);
   }
 }
 
