@@ -1,4 +1,4 @@
-// The binding rule as the Part 1.2 bindings and HCallResolver show it through the built plug-in.
+// The binding rule as the plug-in's own bindings and HCallResolver show it through the built plug-in.
 #include "plugin_fixture.h"
 
 namespace zova_test {
