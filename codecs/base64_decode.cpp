@@ -1,5 +1,7 @@
 // Base64 decoding: every byte outside the RFC 4648 alphabet is passed over, the first "=" ends the data.
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 #include "codecs/codec_io.h"
 #include "codecs/codec_sinks.h"
@@ -22,7 +24,7 @@ constinit std::atomic<unsigned char> gBase64DecodeTableReady{0};
 static_assert(sizeof(gBase64DecodeTable) == 256 && std::atomic<unsigned char>::is_always_lock_free);
 
 // The 6-bit value of byte `c`, or kNotInAlphabet.
-unsigned char AlphabetValue(unsigned c) {
+constexpr unsigned char AlphabetValue(unsigned c) {
   if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A');
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 26);
   if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0' + 52);
@@ -52,17 +54,74 @@ ZOVA_PER_BYTE void Base64DecodeGroup(const unsigned char* group, unsigned char* 
   out[2] = static_cast<unsigned char>(((T(group[2]) << 6) | T(group[3])) & 0xFF);
 }
 
+// The bulk paths below read plain constant tables made at compile time from AlphabetValue, the function
+// BuildBase64DecodeTable fills gBase64DecodeTable from, so they hold the same values as the walk's table without
+// an atomic load per byte.
+
+// 1 for an alphabet character, else 0: the walk's count is the sum of these before the first "=".
+constexpr struct AlphabetFlags {
+  unsigned char flag[256];
+  constexpr AlphabetFlags() : flag() {
+    for (unsigned c = 0; c < 256; ++c) flag[c] = AlphabetValue(c) != kNotInAlphabet ? 1 : 0;
+  }
+} kAlphabetFlags;
+
+// A group of four characters c0 c1 c2 c3 carries the 24 bits v0 v1 v2 v3, six each, first character highest.
+// kPlaced.slot[k][c] is the value of `c` already shifted to slot k (18, 12, 6 and 0 bits up), so a group is four
+// lookups and three ORs. A byte outside the alphabet has kOutside there instead, a bit above the 24 that the
+// group's bits take, so one test of the OR tells whether all four were alphabet characters.
+constexpr uint32_t kOutside = uint32_t{1} << 24;
+constexpr struct PlacedValues {
+  uint32_t slot[4][256];
+  constexpr PlacedValues() : slot() {
+    for (int k = 0; k < 4; ++k) {
+      for (unsigned c = 0; c < 256; ++c) {
+        const unsigned char v = AlphabetValue(c);
+        slot[k][c] = v == kNotInAlphabet ? kOutside : uint32_t{v} << (6 * (3 - k));
+      }
+    }
+  }
+} kPlaced;
+
+// Where the walk stops: the first "=", or the end of the input.
+int32_t WalkEnd(const unsigned char* in, int32_t n) {
+  if (n <= 0) return 0;
+  const void* pad = std::memchr(in, kPad, static_cast<size_t>(n));
+  return pad == nullptr ? n : static_cast<int32_t>(static_cast<const unsigned char*>(pad) - in);
+}
+
 // The one walk over the input: every alphabet character before the first "=" (or the end), in order. Both
-// passes take it, so the writing pass places exactly the characters the counting pass counted.
+// passes take it, so the writing pass places exactly the characters the counting pass counted. Before each
+// byte the visitor may take a stretch in bulk: Bulk(in, i, end) returns where the walk goes on, having done
+// for the bytes it passed exactly what Character would have been called for, in order.
 template <typename Visit> void WalkBase64(const unsigned char* in, int32_t n, Visit& visit) {
-  for (int32_t i = 0; i < n && in[i] != kPad; ++i) {
+  const int32_t end = WalkEnd(in, n);
+  int32_t i = 0;
+  while (i < end) {
+    i = visit.Bulk(in, i, end);
+    if (i == end) break;
     if (T(in[i]) != kNotInAlphabet) visit.Character(in[i]);
+    ++i;
   }
 }
 
+// The counting pass takes everything in bulk, summing the flags; four sums, one per byte of each four, so
+// that the additions do not wait for each other.
 struct CharacterCounter {
   int64_t count = 0;
   void Character(unsigned char) { ++count; }
+  int32_t Bulk(const unsigned char* in, int32_t i, int32_t end) {
+    int32_t sums[4] = {0, 0, 0, 0};
+    for (; end - i >= 4; i += 4) {
+      sums[0] += kAlphabetFlags.flag[in[i]];
+      sums[1] += kAlphabetFlags.flag[in[i + 1]];
+      sums[2] += kAlphabetFlags.flag[in[i + 2]];
+      sums[3] += kAlphabetFlags.flag[in[i + 3]];
+    }
+    for (; i < end; ++i) sums[0] += kAlphabetFlags.flag[in[i]];
+    count += int64_t{sums[0]} + sums[1] + sums[2] + sums[3];
+    return i;
+  }
 };
 
 // Fills groups of four characters and decodes each full one; what is left at the end is a last group of two
@@ -79,6 +138,27 @@ struct GroupWriter {
       out += 3;
       filled = 0;
     }
+  }
+  // Whole groups of four alphabet characters at a time, where that is what the walk would meet next: only when
+  // no group is begun and the next four bytes, all before the walk's end, are alphabet characters. The walk
+  // would then place exactly these four, fill the group and decode it to three bytes, as this does. At any
+  // other byte (a pad, a byte outside, a group begun, fewer than four bytes left) it hands back to the walk,
+  // which goes on character by character until a group is full again.
+  int32_t Bulk(const unsigned char* in, int32_t i, int32_t end) {
+    if (filled != 0) return i;
+    unsigned char* o = out;
+    while (end - i >= 4) {
+      const uint32_t bits = kPlaced.slot[0][in[i]] | kPlaced.slot[1][in[i + 1]] | kPlaced.slot[2][in[i + 2]] |
+                            kPlaced.slot[3][in[i + 3]];
+      if (bits & kOutside) break;
+      o[0] = static_cast<unsigned char>(bits >> 16);
+      o[1] = static_cast<unsigned char>(bits >> 8);
+      o[2] = static_cast<unsigned char>(bits);
+      o += 3;
+      i += 4;
+    }
+    out = o;
+    return i;
   }
   void Finish() {
     if (filled < 2) return;
