@@ -83,6 +83,18 @@ constexpr struct PlacedValues {
   }
 } kPlaced;
 
+// The 24 bits of a group of four bytes, or kOutside set among them when one of the four is no alphabet character.
+ZOVA_PER_BYTE uint32_t GroupBits(const unsigned char* group) {
+  return kPlaced.slot[0][group[0]] | kPlaced.slot[1][group[1]] | kPlaced.slot[2][group[2]] |
+         kPlaced.slot[3][group[3]];
+}
+
+// The three bytes of a group's 24 bits, highest first, in one four-byte store; the fourth byte is a zero.
+ZOVA_PER_BYTE void StoreThreeOfFour(unsigned char* out, uint32_t bits) {
+  const uint32_t bytes = __builtin_bswap32(bits << 8);
+  std::memcpy(out, &bytes, sizeof bytes);
+}
+
 // Where the walk stops: the first "=", or the end of the input.
 int32_t WalkEnd(const unsigned char* in, int32_t n) {
   if (n <= 0) return 0;
@@ -128,6 +140,7 @@ struct CharacterCounter {
 // or three characters, padded with "=", or a single character, which adds no whole byte and is dropped.
 struct GroupWriter {
   unsigned char* out;
+  unsigned char* textEnd;  // the ending byte after the text, written last
   unsigned char group[4];
   int filled = 0;
 
@@ -147,9 +160,19 @@ struct GroupWriter {
   int32_t Bulk(const unsigned char* in, int32_t i, int32_t end) {
     if (filled != 0) return i;
     unsigned char* o = out;
+    // Two groups a step while the text has room for a four-byte store of each three: the fourth byte lands on
+    // the next byte to place (or the ending byte), which a later store writes again.
+    while (end - i >= 8 && textEnd - o >= 7) {
+      const uint32_t first = GroupBits(in + i);
+      const uint32_t second = GroupBits(in + i + 4);
+      if ((first | second) & kOutside) break;
+      StoreThreeOfFour(o, first);
+      StoreThreeOfFour(o + 3, second);
+      o += 6;
+      i += 8;
+    }
     while (end - i >= 4) {
-      const uint32_t bits = kPlaced.slot[0][in[i]] | kPlaced.slot[1][in[i + 1]] | kPlaced.slot[2][in[i + 2]] |
-                            kPlaced.slot[3][in[i + 3]];
+      const uint32_t bits = GroupBits(in + i);
       if (bits & kOutside) break;
       o[0] = static_cast<unsigned char>(bits >> 16);
       o[1] = static_cast<unsigned char>(bits >> 8);
@@ -185,7 +208,7 @@ ZOVAstringStruct* DecodeBase64(ZOVAstringStruct* data, ZOVAtextEncodingStruct* e
 
   if (length > 0) {
     unsigned char* text = zova::WritableText(decoded);
-    GroupWriter writer{text, {}, 0};
+    GroupWriter writer{text, text + length, {}, 0};
     WalkBase64(input.bytes, input.length, writer);
     writer.Finish();
     // The host's buffer holds one byte after the text, where the decoded string gets its terminating zero.
