@@ -160,8 +160,8 @@ struct GroupWriter {
   int32_t Bulk(const unsigned char* in, int32_t i, int32_t end) {
     if (filled != 0) return i;
     unsigned char* o = out;
-    // Two groups a step while the text has room for a four-byte store of each three: the fourth byte lands on
-    // the next byte to place (or the ending byte), which a later store writes again.
+    // Two groups a step, each in one four-byte store whose fourth byte lands on the next place, written again
+    // later: so only while seven places are left, the second store's fourth byte among them.
     while (end - i >= 8 && textEnd - o >= 7) {
       const uint32_t first = GroupBits(in + i);
       const uint32_t second = GroupBits(in + i + 4);
