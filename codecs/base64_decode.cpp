@@ -165,14 +165,14 @@ ZOVA_SSE2 Classified Classify(__m128i c) {
 
 // Groups of four alphabet characters from in[0, end) into `out`, four a step while the next sixteen bytes are
 // all alphabet characters and thirteen places are left (four overlapping four-byte stores, as in
-// GroupWriter::Bulk). Returns the number of groups decoded: the caller moves on by 4 bytes and 3 places for each.
+// GroupWriter::Bulk), then the whole groups before the first byte outside the alphabet in the next sixteen. Returns the number of groups decoded: the caller moves on by 4 bytes and 3 places for each.
 [[gnu::target("sse2"), gnu::force_align_arg_pointer]] int32_t DecodeGroupsSse2(const unsigned char* in, int32_t end,
                                                                           unsigned char* out, int32_t places) {
   int32_t groups = 0;
   while (end - 4 * groups >= 16 && places - 3 * groups >= 13) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * groups));
     const Classified k = Classify(c);
-    if (_mm_movemask_epi8(k.alphabet) != 0xFFFF) break;
+    const unsigned alphabet = static_cast<unsigned>(_mm_movemask_epi8(k.alphabet));
     // Each 32-bit lane holds one group's values v0 v1 v2 v3, v0 lowest. First v0 << 6 | v1 in each 16-bit
     // half, then the two halves as one 24-bit number, v0 highest: (v0 v1) << 12 | (v2 v3).
     const __m128i v = _mm_add_epi8(c, k.offset);
@@ -190,11 +190,22 @@ ZOVA_SSE2 Classified Classify(__m128i c) {
     const uint32_t lane1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(ordered, 4)));
     const uint32_t lane2 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(ordered, 8)));
     const uint32_t lane3 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(ordered, 12)));
-    std::memcpy(o, &lane0, sizeof lane0);
-    std::memcpy(o + 3, &lane1, sizeof lane1);
-    std::memcpy(o + 6, &lane2, sizeof lane2);
-    std::memcpy(o + 9, &lane3, sizeof lane3);
-    groups += 4;
+    if (alphabet == 0xFFFF) {
+      std::memcpy(o, &lane0, sizeof lane0);
+      std::memcpy(o + 3, &lane1, sizeof lane1);
+      std::memcpy(o + 6, &lane2, sizeof lane2);
+      std::memcpy(o + 9, &lane3, sizeof lane3);
+      groups += 4;
+      continue;
+    }
+    // A byte outside the alphabet (a line break, most often) ends the run; the whole groups before it still
+    // count, so that a line's last few groups need not go one by one.
+    const int whole = __builtin_ctz(~alphabet) / 4;
+    if (whole >= 1) std::memcpy(o, &lane0, sizeof lane0);
+    if (whole >= 2) std::memcpy(o + 3, &lane1, sizeof lane1);
+    if (whole >= 3) std::memcpy(o + 6, &lane2, sizeof lane2);
+    groups += whole;
+    break;
   }
   return groups;
 }
@@ -268,7 +279,8 @@ struct GroupWriter {
   // other byte (a pad, a byte outside, a group begun, fewer than four bytes left) it hands back to the walk,
   // which goes on character by character until a group is full again.
   int32_t Bulk(const unsigned char* in, int32_t i, int32_t end) {
-    if (filled != 0) return i;
+    // Nothing to take in bulk at a byte outside the alphabet (the LF of a line break, say): no group starts there.
+    if (filled != 0 || kAlphabetFlags.flag[in[i]] == 0) return i;
     unsigned char* o = out;
     if (sse2) {
       const int32_t groups = DecodeGroupsSse2(in + i, end - i, o, static_cast<int32_t>(textEnd - o));
