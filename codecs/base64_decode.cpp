@@ -1,5 +1,4 @@
 // Base64 decoding: every byte outside the RFC 4648 alphabet is passed over, the first "=" ends the data.
-#include <cpuid.h>
 #include <emmintrin.h>
 
 #include <atomic>
@@ -98,25 +97,8 @@ ZOVA_PER_BYTE void StoreThreeOfFour(unsigned char* out, uint32_t bits) {
   std::memcpy(out, &bytes, sizeof bytes);
 }
 
-// SSE2 paths, sixteen bytes a step, for processors that have SSE2 (all but the oldest the plug-in may meet; the
-// plug-in itself is built for any i686). The check is made on the first call and kept: cpuid is slow where it
-// traps to a hypervisor. Racing first calls store the same answer.
-constexpr int kSse2Unknown = -1;
-constinit std::atomic<int> gHasSse2{kSse2Unknown};
-
-bool HasSse2() {
-  int known = gHasSse2.load(std::memory_order_relaxed);
-  if (known == kSse2Unknown) {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    known = __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0 ? 1 : 0;
-    gHasSse2.store(known, std::memory_order_relaxed);
-  }
-  return known == 1;
-}
-
 // All ones in each byte of `c` that is in [lo, lo + size), for size < 128. SSE2 compares bytes as signed only:
 // adding 128 − lo (wrapping) maps lo .. lo + size − 1 onto −128 .. −128 + size − 1 and every other value above.
-#define ZOVA_SSE2 [[gnu::always_inline, gnu::target("sse2")]] inline
 ZOVA_SSE2 __m128i InRange(__m128i c, unsigned char lo, unsigned char size) {
   const __m128i moved = _mm_add_epi8(c, _mm_set1_epi8(static_cast<char>(128 - lo)));
   return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(size - 128)));
@@ -237,7 +219,7 @@ template <typename Visit> void WalkBase64(const unsigned char* in, int32_t n, Vi
 struct CharacterCounter {
   int64_t count = 0;
   void Character(unsigned char) { ++count; }
-  bool sse2 = HasSse2();
+  bool sse2 = zova::HasSse2();
   int32_t Bulk(const unsigned char* in, int32_t i, int32_t end) {
     if (sse2) {
       count += CountAlphabetSse2(in + i, end - i);
@@ -335,7 +317,7 @@ ZOVAstringStruct* DecodeBase64(ZOVAstringStruct* data, ZOVAtextEncodingStruct* e
 
   if (length > 0) {
     unsigned char* text = zova::WritableText(decoded);
-    GroupWriter writer{text, text + length, HasSse2(), {}, 0};
+    GroupWriter writer{text, text + length, zova::HasSse2(), {}, 0};
     WalkBase64(input.bytes, input.length, writer);
     writer.Finish();
     // The host's buffer holds one byte after the text, where the decoded string gets its terminating zero.
