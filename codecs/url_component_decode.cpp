@@ -1,6 +1,8 @@
 // Percent-decoding of a URL component: each "%" and the two characters after it become one byte, "+" stays "+".
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "codecs/codec_io.h"
 #include "codecs/codec_sinks.h"
 #include "plugin/codec_functions.h"
@@ -157,11 +159,34 @@ struct BlockWriter : zova::WritingSink {
   int32_t Bulk(const unsigned char* in, int32_t i, int32_t n) { return sse2 ? Blocks(in, i, n) : i; }
 };
 
+// For short inputs the blocks' setup and their less predictable branches cost more than they save: the walk
+// goes character by character.
+struct CharacterWriter : zova::WritingSink {
+  int32_t Bulk(const unsigned char*, int32_t i, int32_t) { return i; }
+};
+
+// Inputs up to this many bytes take one walk instead of two; the buffer lives on the stack.
+constexpr int32_t kShortInput = 512;
+
 }  // namespace
 
 ZOVAstringStruct* DecodeURLComponent(ZOVAstringStruct* data, ZOVAtextEncodingStruct* encoding) {
   if (data == nullptr) return nullptr;
   zova::LockedInput input = zova::LockInput(data);
+
+  // A short input is walked once, into a buffer here, whose bytes are then the text: the walk yields at most one
+  // byte per input byte. Its length is what the
+  // counting pass would have found, the same walk having put each byte.
+  if (input.length <= kShortInput) {
+    unsigned char buffer[kShortInput];
+    CharacterWriter writer{{buffer}};
+    WalkURLComponent(input.bytes, input.length, writer);
+    const int64_t length = writer.out - buffer;
+    ZOVAstringStruct* decoded = zova::CreateResult(input, length);
+    if (decoded == nullptr) return nullptr;
+    std::memcpy(zova::WritableText(decoded), buffer, static_cast<size_t>(length));
+    return zova::FinishDecoded(input, decoded, encoding);
+  }
 
   BlockCounter counter;
   WalkURLComponent(input.bytes, input.length, counter);

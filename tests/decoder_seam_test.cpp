@@ -115,6 +115,21 @@ TEST_F(DecoderSeamTest, URLEscapesNearEitherEnd) {
   for (std::string_view piece : pieces) Check(kDecodeURLComponent, PlacedNearTheEnds(plain, piece), DecodedURL);
 }
 
+// The same after a run long enough that the decoder walks sixteen bytes at a time (shorter inputs take one walk
+// character by character); the run's length puts each piece at every offset of a sixteen-byte step.
+TEST_F(DecoderSeamTest, URLEscapesNearEitherEndOfLongInputs) {
+  const std::string_view pieces[] = {"%", "%4", "%41", "%%", "%%%", "%4%", "%g1", "%C3%A9"};
+  const std::string_view plain = "abcXYZ019-_.~ ";
+  for (std::string_view piece : pieces) {
+    for (size_t runLength : {size_t(600), size_t(601), size_t(602), size_t(615)}) {
+      const std::string run = Filler(runLength, plain);
+      std::vector<std::string> inputs = PlacedNearTheEnds(plain, piece);
+      for (std::string& input : inputs) input = run + input;
+      Check(kDecodeURLComponent, inputs, DecodedURL);
+    }
+  }
+}
+
 TEST_F(DecoderSeamTest, URLLongRuns) {
   std::vector<std::string> inputs;
   for (size_t length : {size_t(1200), size_t(1201), size_t(1202)}) {
