@@ -128,7 +128,8 @@ ZOVA_SSE2 Classified Classify(__m128i c) {
 
 // The number of alphabet characters in in[0, end), sixteen bytes a step. Each step subtracts its all-ones
 // (−1) bytes from byte counters, which are added up (psadbw) before they could pass 255.
-[[gnu::target("sse2"), gnu::force_align_arg_pointer]] int32_t CountAlphabetSse2(const unsigned char* in, int32_t end) {
+[[gnu::target("sse2"), gnu::force_align_arg_pointer]] int32_t CountAlphabetSse2(const unsigned char* in,
+                                                                           int32_t end) {
   constexpr int32_t kStepsPerFlush = 255;
   int32_t total = 0;
   int32_t i = 0;
@@ -147,7 +148,8 @@ ZOVA_SSE2 Classified Classify(__m128i c) {
 
 // Groups of four alphabet characters from in[0, end) into `out`, four a step while the next sixteen bytes are
 // all alphabet characters and thirteen places are left (four overlapping four-byte stores, as in
-// GroupWriter::Bulk), then the whole groups before the first byte outside the alphabet in the next sixteen. Returns the number of groups decoded: the caller moves on by 4 bytes and 3 places for each.
+// GroupWriter::Bulk), then the whole groups before the first byte outside the alphabet in the next sixteen.
+// Returns the number of groups decoded: the caller moves on by 4 bytes and 3 places for each.
 [[gnu::target("sse2"), gnu::force_align_arg_pointer]] int32_t DecodeGroupsSse2(const unsigned char* in, int32_t end,
                                                                           unsigned char* out, int32_t places) {
   int32_t groups = 0;

@@ -44,7 +44,9 @@ class DecoderSeamTest : public CodecTest {
         if (at >= 16 && at + 16 < length) continue;
         std::string inserted = filler;
         inputs.push_back(inserted.insert(at, piece));
-        if (at + piece.size() <= length) inputs.push_back(filler.substr(0, at) + std::string(piece) + filler.substr(at + piece.size()));
+        if (at + piece.size() <= length) {
+          inputs.push_back(filler.substr(0, at) + std::string(piece) + filler.substr(at + piece.size()));
+        }
       }
     }
     return inputs;
@@ -110,7 +112,8 @@ TEST_F(DecoderSeamTest, Base64LongRuns) {
 TEST_F(DecoderSeamTest, URLEscapesNearEitherEnd) {
   // Whole escapes of both cases, escapes with characters that are no hex digit, escapes cut short by the end
   // when they stand last, "%" inside an escape, and "+", which stays.
-  const std::string_view pieces[] = {"%", "%4", "%41", "%e9", "%C3%A9", "%%", "%%%", "%4%", "%g1", "%1g", "+", "%0D%0A"};
+  const std::string_view pieces[] = {"%",   "%4",  "%41", "%e9", "%C3%A9", "%%",
+                                     "%%%", "%4%", "%g1", "%1g", "+",      "%0D%0A"};
   const std::string_view plain = "abcXYZ019-_.~ ";
   for (std::string_view piece : pieces) Check(kDecodeURLComponent, PlacedNearTheEnds(plain, piece), DecodedURL);
 }
