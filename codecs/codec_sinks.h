@@ -57,6 +57,9 @@ inline constexpr int kSse2Unknown = -1;
 inline constinit std::atomic<int> gHasSse2{kSse2Unknown};
 
 inline bool HasSse2() {
+#ifdef ZOVA_WITHOUT_SSE2
+  return false;  // the test copy of the plug-in that checks the portable walks
+#else
   int known = gHasSse2.load(std::memory_order_relaxed);
   if (known == kSse2Unknown) {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -64,6 +67,7 @@ inline bool HasSse2() {
     gHasSse2.store(known, std::memory_order_relaxed);
   }
   return known == 1;
+#endif
 }
 
 }  // namespace zova
