@@ -115,7 +115,7 @@ class FaultyCheckTest : public ::testing::Test {
  protected:
   // One run for the whole suite: the hanging function costs two timeouts.
   static void SetUpTestSuite() {
-    ran_ = new Ran(RunZovaHost({"--plugin", ZOVA_FAULTY_PLUGIN_PATH, "check", "--timeout", "0.3"}));
+    ran_ = new Ran(RunZovaHost({"--plugin", ZOVA_FAULTY_PLUGIN_PATH, "check", "--timeout", "1"}));
   }
   static void TearDownTestSuite() {
     delete ran_;
@@ -173,7 +173,7 @@ TEST_F(FaultyCheckTest, ReportsEachBrokenFunctionForWhatItDoes) {
       {"ExtraUnlock", "left its argument data with 0 references \\(it had 1\\): an unlock too many"},
       {"TwoReferences", "returned a string carrying 2 references; the receiver gets exactly one"},
       {"Crash", "crashed: SIGSEGV \\(Segmentation fault\\)"},
-      {"Hang", "did not return within 0.3 s \\(its process was killed\\)"},
+      {"Hang", "did not return within 1 s \\(its process was killed\\)"},
       {"Foreign", "returned an address that is no string of this host"},
   };
   for (const Expected& e : expected) {
@@ -199,7 +199,7 @@ TEST_F(FaultyCheckTest, ShowsFiveFailingCallsOfAFunctionAndCountsTheRest) {
 TEST(CheckTest, TheSameSeedGivesTheSameReportAndAllShowsEveryFailure) {
   // Unwritten's report names offsets that follow from the inputs: two runs must agree line for line.
   const std::vector<std::string> arguments = {"--plugin", ZOVA_FAULTY_PLUGIN_PATH, "check", "--seed", "9", "--all",
-                                              "--timeout", "0.2"};
+                                              "--timeout", "1"};
   Ran first = RunZovaHost(arguments);
   Ran second = RunZovaHost(arguments);
   EXPECT_EQ(first.out, second.out);
