@@ -175,8 +175,8 @@ ZOVAstringStruct* DecodeURLComponent(ZOVAstringStruct* data, ZOVAtextEncodingStr
   zova::LockedInput input = zova::LockInput(data);
 
   // A short input is walked once, into a buffer here, whose bytes are then the text: the walk yields at most one
-  // byte per input byte. Its length is what the
-  // counting pass would have found, the same walk having put each byte.
+  // byte per input byte. Its length is what the counting pass would have found, the same walk having put each
+  // byte.
   if (input.length <= kShortInput) {
     unsigned char buffer[kShortInput];
     CharacterWriter writer{{buffer}};
