@@ -1,10 +1,13 @@
-// The two sinks a codec walks its input into: one counts the bytes the walk produces, the other writes them.
+// The two sinks a codec walks its input into (one counts the bytes the walk produces, the other writes them),
+// and the two passes that take them.
 #pragma once
 
 #include <cpuid.h>
 
 #include <atomic>
 #include <cstdint>
+
+#include "codecs/codec_io.h"
 
 // The small helpers that every byte of a walk goes through: inlined into the walk, where a call per byte
 // would cost more than the work itself.
@@ -38,6 +41,18 @@ struct WritingSink {
     for (int32_t k = 0; k < length; ++k) *out++ = run[k];
   }
 };
+
+// The two passes of a codec whose walk is `walk(bytes, length, sink)`: count, have the host create the result at
+// exactly that length, then write it. Nil, with the input unlocked, when the result cannot be created.
+template <typename Walk> ZOVAstringStruct* WriteInTwoPasses(const LockedInput& input, Walk walk) {
+  CountingSink counter;
+  walk(input.bytes, input.length, counter);
+  ZOVAstringStruct* result = CreateResult(input, counter.count);
+  if (result == nullptr) return nullptr;
+  WritingSink writer{WritableText(result)};
+  walk(input.bytes, input.length, writer);
+  return result;
+}
 
 // The byte `k` places after position `i` of a text of `n` bytes, or kEndOfText when the text ends before it.
 // Written as a difference so that no position past the text is ever formed, let alone read.

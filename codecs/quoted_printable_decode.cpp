@@ -74,12 +74,8 @@ ZOVAstringStruct* DecodeQuotedPrintable(ZOVAstringStruct* data, ZOVAtextEncoding
   if (data == nullptr) return nullptr;
   zova::LockedInput input = zova::LockInput(data);
 
-  zova::CountingSink counter;
-  WalkQuotedPrintable(input.bytes, input.length, counter);
-  ZOVAstringStruct* decoded = zova::CreateResult(input, counter.count);
+  ZOVAstringStruct* decoded = zova::WriteInTwoPasses(
+      input, [](const unsigned char* in, int32_t n, auto& sink) { WalkQuotedPrintable(in, n, sink); });
   if (decoded == nullptr) return nullptr;
-
-  zova::WritingSink writer{zova::WritableText(decoded)};
-  WalkQuotedPrintable(input.bytes, input.length, writer);
   return zova::FinishDecoded(input, decoded, encoding);
 }

@@ -80,12 +80,8 @@ ZOVAstringStruct* EncodeQuotedPrintable(ZOVAstringStruct* data) {
   if (data == nullptr) return nullptr;
   zova::LockedInput input = zova::LockInput(data);
 
-  zova::CountingSink counter;
-  WalkQuotedPrintable(input.bytes, input.length, counter);
-  ZOVAstringStruct* result = zova::CreateResult(input, counter.count);
+  ZOVAstringStruct* result = zova::WriteInTwoPasses(
+      input, [](const unsigned char* in, int32_t n, auto& sink) { WalkQuotedPrintable(in, n, sink); });
   if (result == nullptr) return nullptr;
-
-  zova::WritingSink writer{zova::WritableText(result)};
-  WalkQuotedPrintable(input.bytes, input.length, writer);
   return zova::FinishEncoded(input, result);
 }

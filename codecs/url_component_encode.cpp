@@ -48,12 +48,8 @@ ZOVAstringStruct* EncodeURLComponent(ZOVAstringStruct* data) {
   PlainCharacterTable table;
   FillPlainCharacterTable(table);
 
-  zova::CountingSink counter;
-  WalkURLComponent(input.bytes, input.length, table, counter);
-  ZOVAstringStruct* result = zova::CreateResult(input, counter.count);
+  ZOVAstringStruct* result = zova::WriteInTwoPasses(
+      input, [&table](const unsigned char* in, int32_t n, auto& sink) { WalkURLComponent(in, n, table, sink); });
   if (result == nullptr) return nullptr;
-
-  zova::WritingSink writer{zova::WritableText(result)};
-  WalkURLComponent(input.bytes, input.length, table, writer);
   return zova::FinishEncoded(input, result);
 }
