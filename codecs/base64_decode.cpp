@@ -7,7 +7,7 @@
 
 #include "codecs/codec_io.h"
 #include "codecs/codec_sinks.h"
-#include "plugin/codec_functions.h"
+#include "codecs/codec_functions.h"
 
 namespace {
 
@@ -221,7 +221,7 @@ template <typename Visit> void WalkBase64(const unsigned char* in, int32_t n, Vi
 struct CharacterCounter {
   int64_t count = 0;
   void Character(unsigned char) { ++count; }
-  bool sse2 = zova::HasSse2();
+  bool sse2 = zova::Has(zova::InstructionSet::kSse2);
   int32_t Bulk(const unsigned char* in, int32_t i, int32_t end) {
     if (sse2) {
       count += CountAlphabetSse2(in + i, end - i);
@@ -319,7 +319,7 @@ ZOVAstringStruct* DecodeBase64(ZOVAstringStruct* data, ZOVAtextEncodingStruct* e
 
   if (length > 0) {
     unsigned char* text = zova::WritableText(decoded);
-    GroupWriter writer{text, text + length, zova::HasSse2(), {}, 0};
+    GroupWriter writer{text, text + length, zova::Has(zova::InstructionSet::kSse2), {}, 0};
     WalkBase64(input.bytes, input.length, writer);
     writer.Finish();
     // The host's buffer holds one byte after the text, where the decoded string gets its terminating zero.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "codecs/codec_io.h"
-#include "plugin/codec_functions.h"
+#include "codecs/codec_functions.h"
 
 namespace {
 

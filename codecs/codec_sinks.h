@@ -2,12 +2,10 @@
 // and the two passes that take them.
 #pragma once
 
-#include <cpuid.h>
-
-#include <atomic>
 #include <cstdint>
 
 #include "codecs/codec_io.h"
+#include "codecs/instruction_sets.h"
 
 // The small helpers that every byte of a walk goes through: inlined into the walk, where a call per byte
 // would cost more than the work itself.
@@ -65,24 +63,7 @@ ZOVA_PER_BYTE int ByteAfter(const unsigned char* text, int32_t n, int32_t i, int
 ZOVA_PER_BYTE int32_t Consume(int32_t n, int32_t i, int32_t k) { return k < n - i ? i + k : n; }
 
 // SSE2 bulk paths, sixteen bytes a step, for processors that have SSE2 (all but the oldest the plug-in may meet;
-// the plug-in itself is built for any i686). The check is made on the first call and kept, since cpuid is slow
-// where it traps to a hypervisor; racing first calls store the same answer.
+// the plug-in itself is built for any i686): codecs/instruction_sets.h says which the processor has.
 #define ZOVA_SSE2 [[gnu::always_inline, gnu::target("sse2")]] inline
-inline constexpr int kSse2Unknown = -1;
-inline constinit std::atomic<int> gHasSse2{kSse2Unknown};
-
-inline bool HasSse2() {
-#ifdef ZOVA_WITHOUT_SSE2
-  return false;  // the test copy of the plug-in that checks the portable walks
-#else
-  int known = gHasSse2.load(std::memory_order_relaxed);
-  if (known == kSse2Unknown) {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    known = __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0 ? 1 : 0;
-    gHasSse2.store(known, std::memory_order_relaxed);
-  }
-  return known == 1;
-#endif
-}
 
 }  // namespace zova

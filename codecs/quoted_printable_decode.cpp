@@ -1,7 +1,7 @@
 // Quoted-printable decoding (MIME): soft line breaks removed, escapes turned into bytes, line-end white space dropped.
 #include "codecs/codec_io.h"
 #include "codecs/codec_sinks.h"
-#include "plugin/codec_functions.h"
+#include "codecs/codec_functions.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Quoted-printable encoding (MIME): printable ASCII copied, other bytes escaped, lines cut by soft line breaks.
 #include "codecs/codec_io.h"
 #include "codecs/codec_sinks.h"
-#include "plugin/codec_functions.h"
+#include "codecs/codec_functions.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "codecs/codec_io.h"
 #include "codecs/codec_sinks.h"
-#include "plugin/codec_functions.h"
+#include "codecs/codec_functions.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ template <typename Sink> void WalkURLComponent(const unsigned char* in, int32_t 
 // bytes into one, so it yields 16 − 2 × escapes bytes, plus the bytes after the block that an escape in its last
 // two bytes takes (2 for byte 15, 1 for byte 14; both at once are too close), after which the walk goes on.
 struct BlockCounter : zova::CountingSink {
-  bool sse2 = zova::HasSse2();
+  bool sse2 = zova::Has(zova::InstructionSet::kSse2);
 
   [[gnu::target("sse2"), gnu::force_align_arg_pointer]] int32_t Blocks(const unsigned char* in, int32_t i, int32_t n) {
     constexpr int32_t kReach = kBlock + 2;  // the mask reads the two bytes after the block
@@ -131,7 +131,7 @@ struct BlockCounter : zova::CountingSink {
 // writes, included).
 struct BlockWriter : zova::WritingSink {
   unsigned char* textEnd;
-  bool sse2 = zova::HasSse2();
+  bool sse2 = zova::Has(zova::InstructionSet::kSse2);
 
   [[gnu::target("sse2"), gnu::force_align_arg_pointer]] int32_t Blocks(const unsigned char* in, int32_t i, int32_t n) {
     constexpr int32_t kReach = 2 * kBlock - 1;

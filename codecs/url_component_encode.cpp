@@ -3,7 +3,7 @@
 
 #include "codecs/codec_io.h"
 #include "codecs/codec_sinks.h"
-#include "plugin/codec_functions.h"
+#include "codecs/codec_functions.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The records that describe the six functions to the host: address, declaration text, console-safe flag.
 #include "plugin/method_records.h"
 
-#include "plugin/codec_functions.h"
+#include "codecs/codec_functions.h"
 
 // The declarations are the host language's own syntax; the host parses them and applies their defaults.
 ZOVAmethodDefinition EncodeBase64Method = {

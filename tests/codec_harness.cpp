@@ -209,15 +209,19 @@ void* LoadGlobalMethodUnguarded(const char* scope, const char* declaration) {
              : nullptr;
 }
 
-// The region that built strings of a batch run take their bytes in: data pages, then a guard page. Mapped once.
-constexpr size_t kBuiltPages = 4;
+// The region that built strings of a batch run take their bytes in: data pages for the longest text a batch
+// builds and its prefix and ending bytes, then a guard page. Mapped once.
+size_t BuiltRegionBytes() {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  return (HostBatches::kBuiltCapacity + 2 + page - 1) / page * page;
+}
 unsigned char* BuiltRegionGuard() {
   static unsigned char* guard = [] {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    void* base = mmap(nullptr, (kBuiltPages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* base = mmap(nullptr, BuiltRegionBytes() + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     auto* start = static_cast<unsigned char*>(base);
-    mprotect(start + kBuiltPages * page, page, PROT_NONE);
-    return start + kBuiltPages * page;
+    mprotect(start + BuiltRegionBytes(), page, PROT_NONE);
+    return start + BuiltRegionBytes();
   }();
   return guard;
 }
@@ -230,7 +234,7 @@ HostString* BuildStringInRegion(const char* contents, int32_t length) {
   HostString* string = host->BuildString(contents, length);
   host->SetStringLayout(saved);
   const size_t bufferBytes = size_t(length) + 2;
-  if (string != nullptr && bufferBytes <= kBuiltPages * size_t(sysconf(_SC_PAGESIZE))) {
+  if (string != nullptr && bufferBytes <= BuiltRegionBytes()) {
     unsigned char* buffer = BuiltRegionGuard() - bufferBytes;
     std::memcpy(buffer, string->buffer, bufferBytes);
     string->buffer = buffer;
@@ -242,20 +246,20 @@ HostString* BuildStringInRegion(const char* contents, int32_t length) {
 
 }  // namespace
 
-HostString* HostBatches::NextInput(std::string_view bytes) {
+HostString* HostBatches::NextInput(std::string_view bytes, size_t slack) {
   if (!host_ || used_ == callsPerHost_) {
     host_.reset();
     host_.emplace(standin::StringLayout{/*guardPages=*/true, /*sentinelFill=*/true, 0xA5});
     // The plug-in keeps the first service it gets for a key, so every host of the run offers the same one.
     host_->Answer("ZOVALoadGlobalMethod", reinterpret_cast<void*>(&LoadGlobalMethodUnguarded));
     host_->Answer("ZOVABuildString", reinterpret_cast<void*>(&BuildStringInRegion));
-    input_ = host_->NewString(std::string(kInputCapacity, '\0'));
-    guardStart_ = input_->buffer + 1 + kInputCapacity + 1;
+    input_ = host_->NewString(std::string(inputCapacity_, '\0'));
+    guardStart_ = input_->buffer + 1 + inputCapacity_ + 1;
     used_ = 0;
   }
   ++used_;
-  EXPECT_LE(bytes.size(), kInputCapacity);
-  input_->buffer = guardStart_ - bytes.size() - 1;
+  EXPECT_LE(bytes.size() + slack, inputCapacity_);
+  input_->buffer = guardStart_ - slack - bytes.size() - 1;
   input_->buffer[0] = static_cast<unsigned char>(bytes.size() > 255 ? 255 : bytes.size());
   std::memcpy(input_->buffer + 1, bytes.data(), bytes.size());
   input_->byteLength = int32_t(bytes.size());

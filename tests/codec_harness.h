@@ -64,12 +64,16 @@ CallOutcome CheckedCall(const standin::Registration& function, const CodecKind& 
 // every `callsPerHost` calls frees the strings the last one kept.
 class HostBatches {
  public:
-  explicit HostBatches(int callsPerHost) : callsPerHost_(callsPerHost) {}
-  // Makes the host for the next call current; gives its input string, holding `bytes` tight against its guard.
-  HostString* NextInput(std::string_view bytes);
+  // Inputs of up to `inputCapacity` bytes; the strings the plug-in builds may hold up to kBuiltCapacity.
+  static constexpr size_t kBuiltCapacity = size_t{1} << 20;
+  explicit HostBatches(int callsPerHost, size_t inputCapacity = 4000)
+      : inputCapacity_(inputCapacity), callsPerHost_(callsPerHost) {}
+  // Makes the host for the next call current; gives its input string, holding `bytes` tight against its guard,
+  // or ending `slack` bytes before it, which moves the text's first byte to another alignment.
+  HostString* NextInput(std::string_view bytes, size_t slack = 0);
 
  private:
-  static constexpr size_t kInputCapacity = 4000;
+  size_t inputCapacity_;
   std::optional<standin::Host> host_;
   HostString* input_ = nullptr;
   unsigned char* guardStart_ = nullptr;

@@ -95,6 +95,40 @@ inline std::string ReferenceDecodeQuotedPrintable(std::string_view in) {
   return out;
 }
 
+// Quoted-printable encoding unit by unit, the column read off the output: before an escape a line holding 68
+// characters or more is cut, and after any unit one holding 75 or more, unless the input has ended.
+inline std::string ReferenceEncodeQuotedPrintable(std::string_view in) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  size_t lineStart = 0;
+  auto softBreak = [&] {
+    out += "=\r\n";
+    lineStart = out.size();
+  };
+  for (size_t i = 0; i < in.size();) {
+    const unsigned char b = uint8_t(in[i]);
+    const bool last = i + 1 == in.size();
+    const char next = last ? '\0' : in[i + 1];
+    const bool lineEndsHere = last || next == '\r' || next == '\n';
+    if (b == '\r' && !last && next == '\n') {
+      out += "\r\n";
+      lineStart = out.size();
+      i += 2;
+    } else if ((b >= 0x21 && b <= 0x7E && b != '=') || ((b == ' ' || b == '\t') && !lineEndsHere)) {
+      out += char(b);
+      i += 1;
+    } else {
+      if (out.size() - lineStart >= 68) softBreak();
+      out += '=';
+      out += hex[b >> 4];
+      out += hex[b & 15];
+      i += 1;
+    }
+    if (out.size() - lineStart >= 75 && i < in.size()) softBreak();
+  }
+  return out;
+}
+
 // Percent-encoding with uppercase digits of every byte but the 65 plain characters.
 inline std::string ReferenceEncodeURLComponent(std::string_view in) {
   static const std::string_view plain =
