@@ -1,5 +1,5 @@
-// Quoted-printable decoding's AVX-512 kernels: blocks of 64 bytes decided in mask registers, compacted by
-// vpcompressb.
+// Quoted-printable decoding's AVX-512 kernels: blocks of 64 bytes, each byte's fate looked up from the classes of
+// its neighbours, compacted by vpcompressb.
 #include <immintrin.h>
 
 #include "codecs/instruction_sets.h"
@@ -9,18 +9,8 @@
 namespace zova::quoted_printable {
 namespace {
 
-// The same decisions as DecideBlock (codecs/quoted_printable_decode_window.h, which explains them), on 64 bytes.
-// In 32-bit code a 64-bit mask held in general registers takes two of the few there are and goes through memory,
-// so the masks stay in mask registers and are worked on with the mask instructions; only the bits that cross
-// into the next block and the counts come out, 32 bits at a time.
 constexpr int32_t kWidth = kAvx512Window;
 using Mask = __mmask64;
-
-struct Classes {
-  Mask equals, cr, lf, white;
-  Mask crNext, lfNext;  // bit p: byte p + 1 is CR, is LF
-  Mask lfAfterNext;     // bit p: byte p + 2 is LF
-};
 
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i Load(const unsigned char* at) { return _mm512_loadu_si512(at); }
 
@@ -28,38 +18,58 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) Mask Where(__m512i bytes, char c) {
   return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(c));
 }
 
-// The classes of a block whose bytes are `bytes`; `next` and `afterNext` are the 64 bytes from one and from two
-// places further on.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) Classes Classify(__m512i bytes, __m512i next, __m512i afterNext) {
-  return {Where(bytes, '='), Where(bytes, '\r'), Where(bytes, '\n'), _kor_mask64(Where(bytes, ' '), Where(bytes, '\t')),
-          Where(next, '\r'), Where(next, '\n'),  Where(afterNext, '\n')};
+// A byte of `table` for each byte: its value taken modulo 64. (The plain permute's intrinsic trips GCC's
+// warning on an uninitialized value; the masked one with every bit set is the same instruction.)
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i LookUp(__m512i index, const unsigned char* table) {
+  return _mm512_maskz_permutexvar_epi8(~Mask{0}, index, _mm512_load_si512(table));
 }
 
-// The low 32 bits of a mask, moved to a general register by kmovd. Written as the instruction itself: GCC turns
-// any narrowing of a 64-bit mask into a trip through memory and a register pair.
+// The low 32 bits of a mask, moved to a general register by kmovd, and back. Written as the instructions
+// themselves: GCC turns any narrowing or widening of a 64-bit mask into a trip through memory and a register
+// pair, and 32-bit code has no instruction that moves 64 general-register bits into a mask.
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) uint32_t Low32(Mask m) {
   uint32_t low;
   __asm__("kmovd %1, %0" : "=r"(low) : "k"(m));
   return low;
 }
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) uint32_t High32(Mask m) { return Low32(_kshiftri_mask64(m, 32)); }
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) Mask FromLow32(uint32_t low) {
+  Mask m;
+  __asm__("kmovd %1, %0" : "=k"(m) : "r"(low));
+  return m;
+}
 
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) int32_t Ones(Mask m) {
   return __builtin_popcount(Low32(m)) + __builtin_popcount(High32(m));
 }
 
-// The mask half of DecideBlock; `takenAhead` is the carried mask of the bytes an escape in the block before took.
+// The bits of the block at `at` that an escape or a soft line break before it takes: bit 0 for byte 0, bit 1 for
+// byte 1. The block before was decided, so each "=" there is one the walk reads, and at[1] lies in the input.
+ZOVA_PER_BYTE bool TakesTwo(const unsigned char* equals) {
+  return equals[1] != '\n' && !(equals[1] == '\r' && equals[2] != '\n');
+}
+ZOVA_PER_BYTE uint32_t TakenAhead(const unsigned char* at) {
+  const bool first = at[-1] == '=' || (at[-2] == '=' && TakesTwo(at - 2));
+  const bool second = at[-1] == '=' && TakesTwo(at - 1);
+  return (first ? 1u : 0u) | (second ? 2u : 0u);
+}
+
+// Any block: DecideBlock (codecs/quoted_printable_decode_window.h, which explains it) on 64-bit masks, kept in mask
+// registers and worked on with the mask instructions. `takenAhead` holds the bits the block before takes.
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
-bool DecideBlock64(const Classes& c, BlockCarry& carry, Mask& takenAhead, Mask* kept, int32_t* takenBack) {
-  const Mask takesOne = _kand_mask64(
-      c.equals, _kor_mask64(c.lfNext, _kandn_mask64(c.lfAfterNext, c.crNext)));
-  const Mask takesTwo = _kandn_mask64(takesOne, c.equals);
+bool DecideAnyBlock(const unsigned char* at, Mask takenAhead, BlockCarry& carry, Mask* kept, int32_t* takenBack) {
+  const __m512i bytes = Load(at), next = Load(at + 1), afterNext = Load(at + 2);
+  const Mask equals = Where(bytes, '='), lf = Where(bytes, '\n'), lfNext = Where(next, '\n');
+  const Mask crNext = Where(next, '\r');
+  const Mask takesOne =
+      _kand_mask64(equals, _kor_mask64(lfNext, _kandn_mask64(Where(afterNext, '\n'), crNext)));
+  const Mask takesTwo = _kandn_mask64(takesOne, equals);
   const Mask taken =
-      _kor_mask64(_kor_mask64(_kshiftli_mask64(c.equals, 1), _kshiftli_mask64(takesTwo, 2)), takenAhead);
-  if (_ktestz_mask64_u8(c.equals, taken) == 0) return false;
-  const Mask softBreaks = _kand_mask64(c.equals, _kor_mask64(c.crNext, c.lfNext));
-  const Mask heldWhite = _kandn_mask64(taken, c.white);
-  const Mask lineEndsRead = _kandn_mask64(taken, _kor_mask64(c.cr, c.lf));
+      _kor_mask64(_kor_mask64(_kshiftli_mask64(equals, 1), _kshiftli_mask64(takesTwo, 2)), takenAhead);
+  if (_ktestz_mask64_u8(equals, taken) == 0) return false;
+  const Mask softBreaks = _kand_mask64(equals, _kor_mask64(crNext, lfNext));
+  const Mask heldWhite = _kandn_mask64(taken, _kor_mask64(Where(bytes, ' '), Where(bytes, '\t')));
+  const Mask lineEndsRead = _kandn_mask64(taken, _kor_mask64(Where(bytes, '\r'), lf));
 
   Mask dropped = _kand_mask64(heldWhite, _kshiftri_mask64(lineEndsRead, 1));
   for (Mask more = dropped; _kortestz_mask64_u8(more, more) == 0;) {
@@ -75,78 +85,148 @@ bool DecideBlock64(const Classes& c, BlockCarry& carry, Mask& takenAhead, Mask* 
   const uint32_t low = Low32(notWhite);
   const int32_t whiteAtEnd = high != 0 ? __builtin_clz(high) : low != 0 ? 32 + __builtin_clz(low) : kWidth;
   carry.heldWhite = whiteAtEnd != kWidth ? whiteAtEnd : carry.heldWhite + kWidth;
-  takenAhead = _kor_mask64(_kshiftri_mask64(c.equals, kWidth - 1), _kshiftri_mask64(takesTwo, kWidth - 2));
   return true;
 }
 
-// Hex digit values of the characters 0 to 127: "0"-"9" and "A"-"F" give 0 to 15, every other one 0.
+// The usual blocks of encoded text and encoded bytes are decided byte by byte from a code of the classes of the
+// two bytes before each byte, the byte itself and the byte after it: a block whose bytes all fall in the cases the
+// code covers needs no mask arithmetic. Each class is looked up in a table of 64 by the byte's value, values from
+// 63 up all standing for "?", a byte of no class:
+//  - the byte itself (bits 0-1): "=" 1, space or tab 2, LF 3;
+//  - the byte before (bits 2-3): "=" 1, CR 2, LF 3;
+//  - the byte two before (bit 4): "=";
+//  - the byte after (bit 5): CR or LF.
+// The code's bits look up the byte's decision in a fifth table:
+//  - taken: the byte before is an "=" (which takes at least the byte after it), or the byte two before is an "="
+//    that takes two bytes (the one between is no LF, and no CR unless LF follows it, here);
+//  - kept: neither taken nor the "=" of a soft line break (one that CR or LF follows);
+//  - unusual: an "=" or white space that is taken (a chain of escapes, white space in an escape), or white space
+//    before a line end (a run to drop): a block with any such byte is decided by DecideAnyBlock;
+//  - white: space or tab, for the run held at the block's end.
+// Each "=" before the block is one the walk reads (the block before was decided, and had no chain). A run of white
+// space carried into the block is dropped exactly when byte 0 is a line end: were it white space before a line
+// end in the block, the block would be unusual.
+constexpr unsigned char kKept = 0x80, kUnusual = 0x40, kWhite = 0x20;
+constexpr int kEquals = '=', kSpace = ' ', kTab = '\t', kCR = '\r', kLF = '\n';
+constexpr int kClassedValues = 64;
+
+struct ByteCodes {
+  alignas(64) unsigned char itself[kClassedValues];
+  alignas(64) unsigned char before[kClassedValues];
+  alignas(64) unsigned char twoBefore[kClassedValues];
+  alignas(64) unsigned char after[kClassedValues];
+  alignas(64) unsigned char decisions[kClassedValues];
+
+  constexpr ByteCodes() : itself(), before(), twoBefore(), after(), decisions() {
+    itself[kEquals] = 1, itself[kSpace] = 2, itself[kTab] = 2, itself[kLF] = 3;
+    before[kEquals] = 1 << 2, before[kCR] = 2 << 2, before[kLF] = 3 << 2;
+    twoBefore[kEquals] = 1 << 4;
+    after[kCR] = 1 << 5, after[kLF] = 1 << 5;
+    for (int code = 0; code < kClassedValues; ++code) {
+      const int self = code & 3, prior = (code >> 2) & 3;
+      const bool equals = self == 1, white = self == 2, lf = self == 3;
+      const bool equalsBefore = prior == 1, crBefore = prior == 2, lfBefore = prior == 3;
+      const bool equalsTwoBefore = (code >> 4) & 1, lineEndAfter = (code >> 5) & 1;
+      const bool taken = equalsBefore || (equalsTwoBefore && !lfBefore && !(crBefore && !lf));
+      const bool kept = !taken && !(equals && lineEndAfter);
+      const bool unusual = ((equals || white) && taken) || (white && lineEndAfter);
+      decisions[code] = static_cast<unsigned char>((kept ? kKept : 0) | (unusual ? kUnusual : 0) | (white ? kWhite : 0));
+    }
+  }
+};
+constexpr ByteCodes kCodes;
+
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i ClassCode(const unsigned char* at, const unsigned char* table) {
+  const __m512i value = _mm512_min_epu8(Load(at), _mm512_set1_epi8(kClassedValues - 1));
+  return LookUp(value, table);
+}
+
+// Decides the block at `at`, or returns false, carry unchanged, where the walk must take over at its start.
+// `first`: the kernel's first block, whose bytes before belong to the walk.
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
+bool DecideBlock64(const unsigned char* at, bool first, BlockCarry& carry, Mask* kept, int32_t* takenBack) {
+  if (!first) {
+    const __m512i code = _mm512_ternarylogic_epi32(ClassCode(at, kCodes.itself), ClassCode(at - 1, kCodes.before),
+                                                   ClassCode(at - 2, kCodes.twoBefore), 0xFE);  // a | b | c
+    const __m512i decisions = LookUp(_mm512_or_si512(code, ClassCode(at + 1, kCodes.after)), kCodes.decisions);
+    const Mask unusual = _mm512_test_epi8_mask(decisions, _mm512_set1_epi8(static_cast<char>(kUnusual)));
+    const uint32_t whiteHigh = High32(_mm512_test_epi8_mask(decisions, _mm512_set1_epi8(kWhite)));
+    if (_kortestz_mask64_u8(unusual, unusual) != 0 && whiteHigh != ~uint32_t{0}) {
+      *kept = _mm512_movepi8_mask(decisions);
+      *takenBack = at[0] == '\r' || at[0] == '\n' ? carry.heldWhite : 0;
+      carry.heldWhite = __builtin_clz(~whiteHigh);
+      return true;
+    }
+  }
+  return DecideAnyBlock(at, FromLow32(first ? 0 : TakenAhead(at)), carry, kept, takenBack);
+}
+
+// Hex digit values of the 64 characters from "0": "0"-"9" and "A"-"F" give 0 to 15, every other one 0.
 struct HexTable {
-  alignas(64) unsigned char values[128];
+  alignas(64) unsigned char values[64];
   constexpr HexTable() : values() {
-    for (int c = 0; c < 10; ++c) values['0' + c] = static_cast<unsigned char>(c);
-    for (int c = 0; c < 6; ++c) values['A' + c] = static_cast<unsigned char>(10 + c);
+    for (int c = 0; c < 10; ++c) values[c] = static_cast<unsigned char>(c);
+    for (int c = 0; c < 6; ++c) values['A' - '0' + c] = static_cast<unsigned char>(10 + c);
   }
 };
 constexpr HexTable kHex;
 
-// Hex digit values of 64 characters, looked up in the two halves of the table by the low seven bits; a byte
-// from 128 up is no digit.
+// Hex digit values of 64 characters, looked up by their distance from "0"; a character below "0" or more than
+// "F" - "0" past it is no digit.
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i HexValues(__m512i c) {
-  const __m512i low = _mm512_load_si512(kHex.values);
-  const __m512i high = _mm512_load_si512(kHex.values + 64);
-  return _mm512_maskz_permutex2var_epi8(_knot_mask64(_mm512_movepi8_mask(c)), low, c, high);
+  const __m512i fromZero = _mm512_sub_epi8(c, _mm512_set1_epi8('0'));
+  const Mask inRange = _mm512_cmple_epu8_mask(fromZero, _mm512_set1_epi8('F' - '0'));
+  return _mm512_maskz_permutexvar_epi8(inRange, fromZero, _mm512_load_si512(kHex.values));
 }
 
 // The block's bytes with each "=" replaced by the byte its escape stands for: the first character after it in
 // the high four bits, the second in the low four. The values stay below 16, so shifting sixteen-bit lanes moves
 // no bits from one byte into the next.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i Values(__m512i bytes, __m512i next, __m512i afterNext, Mask equals) {
-  const __m512i escaped = _mm512_or_si512(_mm512_slli_epi16(HexValues(next), 4), HexValues(afterNext));
-  return _mm512_mask_blend_epi8(equals, bytes, escaped);
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i Values(const unsigned char* at) {
+  const __m512i bytes = Load(at);
+  const __m512i escaped = _mm512_or_si512(_mm512_slli_epi16(HexValues(Load(at + 1)), 4), HexValues(Load(at + 2)));
+  return _mm512_mask_blend_epi8(Where(bytes, '='), bytes, escaped);
 }
 
 // A block and the two bytes after it must lie in the input; the writing kernel also keeps 64 places left.
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth + kEscapeReach; }
 
-// The carry as DecideBlock keeps it, for ResumeAt.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) BlockCarry Carried(BlockCarry carry, Mask takenAhead) {
-  carry.takenAhead = Low32(takenAhead) & 3;
-  return carry;
+// Where the walk goes on when the kernel stops before the block at `i`.
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
+int32_t StopAt(const unsigned char* in, int32_t start, int32_t i, BlockCarry carry) {
+  carry.takenAhead = i == start ? 0 : TakenAhead(in + i);
+  return ResumeAt(i, carry);
 }
 
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress CountAvx512(const unsigned char* in, int32_t i, int32_t n) {
+  const int32_t start = i;
   BlockCarry carry;
-  Mask takenAhead = 0;
   int32_t written = 0;
   for (; BlockFits(i, n); i += kWidth) {
-    const unsigned char* at = in + i;
     Mask kept;
     int32_t takenBack;
-    if (!DecideBlock64(Classify(Load(at), Load(at + 1), Load(at + 2)), carry, takenAhead, &kept, &takenBack)) break;
+    if (!DecideBlock64(in + i, i == start, carry, &kept, &takenBack)) break;
     written += Ones(kept) - takenBack;
   }
-  return {ResumeAt(i, Carried(carry, takenAhead)), written - carry.heldWhite};
+  return {StopAt(in, start, i, carry), written - carry.heldWhite};
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
 KernelProgress WriteAvx512(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
+  const int32_t start = i;
   BlockCarry carry;
-  Mask takenAhead = 0;
   int32_t written = 0;
   for (; BlockFits(i, n) && room - written >= kWidth; i += kWidth) {
-    const unsigned char* at = in + i;
-    const __m512i bytes = Load(at), next = Load(at + 1), afterNext = Load(at + 2);
-    const Classes c = Classify(bytes, next, afterNext);
     Mask kept;
     int32_t takenBack;
-    if (!DecideBlock64(c, carry, takenAhead, &kept, &takenBack)) break;
+    if (!DecideBlock64(in + i, i == start, carry, &kept, &takenBack)) break;
     written -= takenBack;
-    _mm512_storeu_si512(out + written, _mm512_maskz_compress_epi8(kept, Values(bytes, next, afterNext, c.equals)));
+    _mm512_storeu_si512(out + written, _mm512_maskz_compress_epi8(kept, Values(in + i)));
     written += Ones(kept);
   }
-  return {ResumeAt(i, Carried(carry, takenAhead)), written - carry.heldWhite};
+  return {StopAt(in, start, i, carry), written - carry.heldWhite};
 }
 
 }  // namespace zova::quoted_printable
