@@ -43,17 +43,6 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) int32_t Ones(Mask m) {
   return __builtin_popcount(Low32(m)) + __builtin_popcount(High32(m));
 }
 
-// The bits of the block at `at` that an escape or a soft line break before it takes: bit 0 for byte 0, bit 1 for
-// byte 1. The block before was decided, so each "=" there is one the walk reads, and at[1] lies in the input.
-ZOVA_PER_BYTE bool TakesTwo(const unsigned char* equals) {
-  return equals[1] != '\n' && !(equals[1] == '\r' && equals[2] != '\n');
-}
-ZOVA_PER_BYTE uint32_t TakenAhead(const unsigned char* at) {
-  const bool first = at[-1] == '=' || (at[-2] == '=' && TakesTwo(at - 2));
-  const bool second = at[-1] == '=' && TakesTwo(at - 1);
-  return (first ? 1u : 0u) | (second ? 2u : 0u);
-}
-
 // Any block: DecideBlock (codecs/quoted_printable_decode_window.h, which explains it) on 64-bit masks, kept in mask
 // registers and worked on with the mask instructions. `takenAhead` holds the bits the block before takes.
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
@@ -88,24 +77,16 @@ bool DecideAnyBlock(const unsigned char* at, Mask takenAhead, BlockCarry& carry,
   return true;
 }
 
-// The usual blocks of encoded text and encoded bytes are decided byte by byte from a code of the classes of the
-// two bytes before each byte, the byte itself and the byte after it: a block whose bytes all fall in the cases the
-// code covers needs no mask arithmetic. Each class is looked up in a table of 64 by the byte's value, values from
-// 63 up all standing for "?", a byte of no class:
+// The usual blocks (codecs/quoted_printable_decode_window.h says which, and how they are decided) by table: each
+// byte's decision is looked up from a code of the classes of its neighbours, and a block with a byte outside the
+// cases the code covers is unusual. Each class is looked up in a table of 64 by the byte's value, values from 63
+// up all standing for "?", a byte of no class:
 //  - the byte itself (bits 0-1): "=" 1, space or tab 2, LF 3;
 //  - the byte before (bits 2-3): "=" 1, CR 2, LF 3;
 //  - the byte two before (bit 4): "=";
 //  - the byte after (bit 5): CR or LF.
-// The code's bits look up the byte's decision in a fifth table:
-//  - taken: the byte before is an "=" (which takes at least the byte after it), or the byte two before is an "="
-//    that takes two bytes (the one between is no LF, and no CR unless LF follows it, here);
-//  - kept: neither taken nor the "=" of a soft line break (one that CR or LF follows);
-//  - unusual: an "=" or white space that is taken (a chain of escapes, white space in an escape), or white space
-//    before a line end (a run to drop): a block with any such byte is decided by DecideAnyBlock;
-//  - white: space or tab, for the run held at the block's end.
-// Each "=" before the block is one the walk reads (the block before was decided, and had no chain). A run of white
-// space carried into the block is dropped exactly when byte 0 is a line end: were it white space before a line
-// end in the block, the block would be unusual.
+// The code looks up the decision in a fifth table: written, unusual (an "=" or white space taken, white space
+// before a line end), and white space.
 constexpr unsigned char kKept = 0x80, kUnusual = 0x40, kWhite = 0x20;
 constexpr int kEquals = '=', kSpace = ' ', kTab = '\t', kCR = '\r', kLF = '\n';
 constexpr int kClassedValues = 64;
@@ -142,7 +123,8 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i ClassCode(const unsigned char* at
 }
 
 // Decides the block at `at`, or returns false, carry unchanged, where the walk must take over at its start.
-// `first`: the kernel's first block, whose bytes before belong to the walk.
+// `first`: the kernel's first block, whose bytes before belong to the walk. A usual block must also leave a byte
+// that is not white space in its second half, whose 32 bits alone give the run at its end.
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
 bool DecideBlock64(const unsigned char* at, bool first, BlockCarry& carry, Mask* kept, int32_t* takenBack) {
   if (!first) {
@@ -190,13 +172,6 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i Values(const unsigned char* at) {
 
 // A block and the two bytes after it must lie in the input; the writing kernel also keeps 64 places left.
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth + kEscapeReach; }
-
-// Where the walk goes on when the kernel stops before the block at `i`.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
-int32_t StopAt(const unsigned char* in, int32_t start, int32_t i, BlockCarry carry) {
-  carry.takenAhead = i == start ? 0 : TakenAhead(in + i);
-  return ResumeAt(i, carry);
-}
 
 }  // namespace
 

@@ -15,15 +15,43 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i Load(const unsigned char* at) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) uint32_t Where(__m128i bytes, char c) {
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i Is(__m128i bytes, char c) {
+  return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c));
+}
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) uint32_t Bits(__m128i flags) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(flags));
 }
 
-// The classes of the block at `at`, whose bytes are `bytes`; `next` and `afterNext` are the sixteen bytes from
-// one and from two places further on.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) BlockClasses Classify(__m128i bytes, __m128i next, __m128i afterNext) {
-  return {Where(bytes, '='),   Where(bytes, '\r'), Where(bytes, '\n'),     Where(bytes, ' ') | Where(bytes, '\t'),
-          Where(next, '\r'),   Where(next, '\n'),  Where(afterNext, '\n')};
+// Decides the block at `at`, or returns false, carry unchanged, where the walk must take over at its start;
+// `first`: the kernel's first block, whose bytes before belong to the walk. A usual block
+// (codecs/quoted_printable_decode_window.h) is decided from byte compares of the block loaded at four offsets;
+// any other by DecideBlock.
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2)
+bool DecideBlock16(const unsigned char* at, bool first, BlockCarry& carry, BlockDecision& decision) {
+  const __m128i bytes = Load(at), next = Load(at + 1);
+  if (!first) {
+    const __m128i before = Load(at - 1), twoBefore = Load(at - 2);
+    const __m128i equals = Is(bytes, '=');
+    const __m128i white = _mm_or_si128(Is(bytes, ' '), Is(bytes, '\t'));
+    const __m128i lineEndNext = _mm_or_si128(Is(next, '\r'), Is(next, '\n'));
+    const __m128i crBeforeNoLf = _mm_andnot_si128(Is(bytes, '\n'), Is(before, '\r'));
+    const __m128i takenByTwoBefore =
+        _mm_andnot_si128(_mm_or_si128(Is(before, '\n'), crBeforeNoLf), Is(twoBefore, '='));
+    const __m128i taken = _mm_or_si128(Is(before, '='), takenByTwoBefore);
+    const __m128i unusual =
+        _mm_or_si128(_mm_and_si128(_mm_or_si128(equals, white), taken), _mm_and_si128(white, lineEndNext));
+    const uint32_t whiteBits = Bits(white);
+    if (Bits(unusual) == 0 && whiteBits != 0xFFFF) {
+      decision.kept = ~Bits(_mm_or_si128(taken, _mm_and_si128(equals, lineEndNext))) & 0xFFFF;
+      CarryUsual<kWidth>(at, whiteBits, carry, decision);
+      return true;
+    }
+  }
+  const __m128i afterNext = Load(at + 2);
+  const BlockClasses classes{Bits(Is(bytes, '=')), Bits(Is(bytes, '\r')), Bits(Is(bytes, '\n')),
+                             Bits(_mm_or_si128(Is(bytes, ' '), Is(bytes, '\t'))),
+                             Bits(Is(next, '\r')),  Bits(Is(next, '\n')),  Bits(Is(afterNext, '\n'))};
+  return DecideBlock<kWidth>(classes, first ? 0 : TakenAhead(at), carry, decision);
 }
 
 // Hex digit values of sixteen characters: "0"-"9" and "A"-"F" give 0 to 15, every other byte 0. A byte is in a
@@ -40,8 +68,9 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i HexValues(__m128i c) {
 // The block's bytes with each "=" replaced by the byte its escape stands for: the first character after it in
 // the high four bits, the second in the low four. The values stay below 16, so shifting sixteen-bit lanes moves
 // no bits from one byte into the next.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i Values(__m128i bytes, __m128i next, __m128i afterNext) {
-  const __m128i escaped = _mm_or_si128(_mm_slli_epi16(HexValues(next), 4), HexValues(afterNext));
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i Values(const unsigned char* at) {
+  const __m128i bytes = Load(at);
+  const __m128i escaped = _mm_or_si128(_mm_slli_epi16(HexValues(Load(at + 1)), 4), HexValues(Load(at + 2)));
   const __m128i isEquals = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='));
   return _mm_or_si128(_mm_and_si128(isEquals, escaped), _mm_andnot_si128(isEquals, bytes));
 }
@@ -78,45 +107,43 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) bool BlockFits(int32_t i, int32_t n) { retu
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress CountSse2(const unsigned char* in, int32_t i, int32_t n) {
+  const int32_t start = i;
   BlockCarry carry;
   int32_t written = 0;
   for (; BlockFits(i, n); i += kWidth) {
-    const unsigned char* at = in + i;
     BlockDecision decision;
-    if (!DecideBlock<kWidth>(Classify(Load(at), Load(at + 1), Load(at + 2)), carry, decision)) break;
+    if (!DecideBlock16(in + i, i == start, carry, decision)) break;
     written += static_cast<int32_t>(Ones32(decision.kept)) - decision.takenBack;
   }
-  return {ResumeAt(i, carry), written - carry.heldWhite};
+  return {StopAt(in, start, i, carry), written - carry.heldWhite};
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_SSE2)
 KernelProgress WriteSse2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
+  const int32_t start = i;
   BlockCarry carry;
   int32_t written = 0;
   for (; BlockFits(i, n) && room - written >= kWidth; i += kWidth) {
-    const unsigned char* at = in + i;
-    const __m128i bytes = Load(at), next = Load(at + 1), afterNext = Load(at + 2);
     BlockDecision decision;
-    if (!DecideBlock<kWidth>(Classify(bytes, next, afterNext), carry, decision)) break;
+    if (!DecideBlock16(in + i, i == start, carry, decision)) break;
     written -= decision.takenBack;
-    written += CompactByBytes(Values(bytes, next, afterNext), decision.kept, out + written);
+    written += CompactByBytes(Values(in + i), decision.kept, out + written);
   }
-  return {ResumeAt(i, carry), written - carry.heldWhite};
+  return {StopAt(in, start, i, carry), written - carry.heldWhite};
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
 KernelProgress WriteSsse3(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
+  const int32_t start = i;
   BlockCarry carry;
   int32_t written = 0;
   for (; BlockFits(i, n) && room - written >= kWidth; i += kWidth) {
-    const unsigned char* at = in + i;
-    const __m128i bytes = Load(at), next = Load(at + 1), afterNext = Load(at + 2);
     BlockDecision decision;
-    if (!DecideBlock<kWidth>(Classify(bytes, next, afterNext), carry, decision)) break;
+    if (!DecideBlock16(in + i, i == start, carry, decision)) break;
     written -= decision.takenBack;
-    written += CompactByShuffles(Values(bytes, next, afterNext), decision.kept, out + written);
+    written += CompactByShuffles(Values(in + i), decision.kept, out + written);
   }
-  return {ResumeAt(i, carry), written - carry.heldWhite};
+  return {StopAt(in, start, i, carry), written - carry.heldWhite};
 }
 
 }  // namespace zova::quoted_printable
