@@ -28,8 +28,8 @@ ZOVA_PER_BYTE unsigned char EscapedByte(int c1, int c2) {
 }
 
 // After a kernel stops, the walk takes at least this many bytes itself before it hands the input back: the
-// kernel stopped near the end, or before a window that only the walk decides (at most the widest window).
-constexpr int32_t kWalkAfterKernel = zova::quoted_printable::kAvx512Window;
+// kernel stopped near the end, or before a block that only the walk decides (at most the widest block).
+constexpr int32_t kWalkAfterKernel = zova::quoted_printable::kAvx512Block;
 
 // The one walk over the input, taken by the counting pass and the writing pass alike. A sink that has a vector
 // kernel (Blocks) is handed the input wherever the walk stands at a character with no white space held; it
@@ -86,11 +86,11 @@ template <typename Sink> void WalkQuotedPrintable(const unsigned char* in, int32
 
 namespace qp = zova::quoted_printable;
 
-// The counting pass with a counting kernel: the windows it takes are counted in bulk.
+// The counting pass with a counting kernel: the blocks it takes are counted in bulk.
 struct KernelCounter : zova::CountingSink {
   const qp::Kernels* kernels;
   int32_t Blocks(const unsigned char* in, int32_t i, int32_t n) {
-    if (n - i < kernels->countReach) return i;
+    if (n - i < kernels->reach) return i;
     const qp::KernelProgress progress = kernels->count(in, i, n);
     count += progress.written;
     return progress.read;
@@ -102,20 +102,20 @@ struct KernelWriter : zova::WritingSink {
   const qp::Kernels* kernels;
   unsigned char* textEnd;
   int32_t Blocks(const unsigned char* in, int32_t i, int32_t n) {
-    if (n - i < kernels->writeReach) return i;
+    if (n - i < kernels->reach) return i;
     const qp::KernelProgress progress = kernels->write(in, i, n, out, static_cast<int32_t>(textEnd - out));
     out += progress.written;
     return progress.read;
   }
 };
 
-// The kernels of each instruction set, by level; none for plain i686.
-constexpr qp::Kernels kSse2Kernels{qp::CountSse2, qp::WriteSse2, qp::kSseWindow, qp::kSseWindow + qp::kEscapeReach};
-constexpr qp::Kernels kSsse3Kernels{qp::CountSse2, qp::WriteSsse3, qp::kSseWindow,
-                                    qp::kSseWindow + qp::kEscapeReach};
-constexpr qp::Kernels kAvx2Kernels{qp::CountAvx2, qp::WriteAvx2, qp::kAvx2Window, qp::kAvx2Window + qp::kEscapeReach};
-constexpr qp::Kernels kAvx512Kernels{qp::CountAvx512, qp::WriteAvx512, qp::kAvx512Window,
-                                     qp::kAvx512Window + qp::kEscapeReach};
+// The kernels of each instruction set, by level; none for plain i686. SSSE3 counts as SSE2 does: only its
+// compaction, which the count does without, needs the byte shuffle.
+constexpr int32_t Reach(int32_t block) { return block + qp::kEscapeReach; }
+constexpr qp::Kernels kSse2Kernels{qp::CountSse2, qp::WriteSse2, Reach(qp::kSseBlock)};
+constexpr qp::Kernels kSsse3Kernels{qp::CountSse2, qp::WriteSsse3, Reach(qp::kSseBlock)};
+constexpr qp::Kernels kAvx2Kernels{qp::CountAvx2, qp::WriteAvx2, Reach(qp::kAvx2Block)};
+constexpr qp::Kernels kAvx512Kernels{qp::CountAvx512, qp::WriteAvx512, Reach(qp::kAvx512Block)};
 
 const qp::Kernels* KernelsHere() {
   switch (zova::BestInstructionSet()) {

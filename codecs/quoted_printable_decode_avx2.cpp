@@ -3,12 +3,12 @@
 
 #include "codecs/instruction_sets.h"
 #include "codecs/quoted_printable_decode_kernels.h"
-#include "codecs/quoted_printable_decode_window.h"
+#include "codecs/quoted_printable_decode_blocks.h"
 
 namespace zova::quoted_printable {
 namespace {
 
-constexpr int32_t kWidth = kAvx2Window;
+constexpr int32_t kWidth = kAvx2Block;
 
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) __m256i Load(const unsigned char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -23,7 +23,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) uint32_t Bits(__m256i flags) {
 
 // Decides the block at `at`, or returns false, carry unchanged, where the walk must take over at its start;
 // `first`: the kernel's first block, whose bytes before belong to the walk. A usual block
-// (codecs/quoted_printable_decode_window.h) is decided from byte compares of the block loaded at four offsets;
+// (codecs/quoted_printable_decode_blocks.h) is decided from byte compares of the block loaded at four offsets;
 // any other by DecideBlock.
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2)
 bool DecideBlock32(const unsigned char* at, bool first, BlockCarry& carry, BlockDecision& decision) {

@@ -4,12 +4,12 @@
 
 #include "codecs/instruction_sets.h"
 #include "codecs/quoted_printable_decode_kernels.h"
-#include "codecs/quoted_printable_decode_window.h"
+#include "codecs/quoted_printable_decode_blocks.h"
 
 namespace zova::quoted_printable {
 namespace {
 
-constexpr int32_t kWidth = kAvx512Window;
+constexpr int32_t kWidth = kAvx512Block;
 using Mask = __mmask64;
 
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i Load(const unsigned char* at) { return _mm512_loadu_si512(at); }
@@ -43,7 +43,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) int32_t Ones(Mask m) {
   return __builtin_popcount(Low32(m)) + __builtin_popcount(High32(m));
 }
 
-// Any block: DecideBlock (codecs/quoted_printable_decode_window.h, which explains it) on 64-bit masks, kept in mask
+// Any block: DecideBlock (codecs/quoted_printable_decode_blocks.h, which explains it) on 64-bit masks, kept in mask
 // registers and worked on with the mask instructions. `takenAhead` holds the bits the block before takes.
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
 bool DecideAnyBlock(const unsigned char* at, Mask takenAhead, BlockCarry& carry, Mask* kept, int32_t* takenBack) {
@@ -77,7 +77,7 @@ bool DecideAnyBlock(const unsigned char* at, Mask takenAhead, BlockCarry& carry,
   return true;
 }
 
-// The usual blocks (codecs/quoted_printable_decode_window.h says which, and how they are decided) by table: each
+// The usual blocks (codecs/quoted_printable_decode_blocks.h says which, and how they are decided) by table: each
 // byte's decision is looked up from a code of the classes of its neighbours, and a block with a byte outside the
 // cases the code covers is unusual. Each class is looked up in a table of 64 by the byte's value, values from 63
 // up all standing for "?", a byte of no class:

@@ -1,4 +1,4 @@
-// How quoted-printable decoding's vector kernels decide a block of 16 or 32 bytes from its byte classes.
+// How quoted-printable decoding's vector kernels decide blocks of the input, and what their blocks share.
 #pragma once
 
 #include <cstdint>
