@@ -88,7 +88,7 @@ bool DecideAnyBlock(const unsigned char* at, Mask takenAhead, BlockCarry& carry,
 // The code looks up the decision in a fifth table: written, unusual (an "=" or white space taken, white space
 // before a line end), and white space.
 constexpr unsigned char kKept = 0x80, kUnusual = 0x40, kWhite = 0x20;
-constexpr int kEquals = '=', kSpace = ' ', kTab = '\t', kCR = '\r', kLF = '\n';
+constexpr int kEquals = '=', kSpace = ' ', kTab = '\t', kCR = '\r', kLF = '\n';  // as indexes of the tables
 constexpr int kClassedValues = 64;
 
 struct ByteCodes {

@@ -25,15 +25,14 @@ namespace zova::quoted_printable {
 // chains out one escape at a time; the kernels also stop near the end of the input and of the text.
 //
 // Most blocks of encoded text and encoded bytes are usual: no "=" or white space is taken (no chain of escapes, no
-// white space inside an escape), no white space stands right before a line end, and white space at the end of the
-// block starts in its second half. A usual block is decided byte by byte from the classes of the two bytes before
-// each byte, the byte itself and the byte after it:
+// white space inside an escape), no white space stands right before a line end, and not all of the block is white
+// space. A usual block is decided byte by byte from the classes of the two bytes before each byte, the byte itself
+// and the byte after it:
 //  - taken: the byte before is an "=" (which takes at least the byte after it), or the byte two before is an "="
 //    that takes two bytes (the one between is no LF, and no CR unless LF follows it, here);
 //  - written: neither taken nor the "=" of a soft line break (one that CR or LF follows);
 //  - the run of white space carried into it is dropped exactly when byte 0 is a line end (were it white space
-//    before a line end, the block would not be usual), and the run at its end is its last white space (a block
-//    of white space only is left to DecideBlock).
+//    before a line end, the block would not be usual), and the run at its end is its last white space.
 // Each "=" before the block is one the walk reads, since the block before was decided and had no chain. The
 // kernels decide every other block, and their first, whose bytes before are the walk's, by DecideBlock.
 struct BlockCarry {
@@ -114,9 +113,9 @@ ZOVA_PER_BYTE void CarryUsual(const unsigned char* at, uint32_t white, BlockCarr
   carry.heldWhite = __builtin_clz(~white & kAll) - (32 - kWidth);
 }
 
-// Where the walk goes on when the kernel, which started at `start`, stops before the block at `i`, and what it
-// takes back from the bytes the blocks yield: the held run is handed back to the walk (which finds its fate),
-// and the bytes an escape took from the block at `i` are skipped.
+// Where the walk goes on when the kernel, which started at `start`, stops before the block at `i`: at the start of
+// the held run, which is handed back to the walk to find its fate (the kernel takes its bytes back from what it
+// yields), or after the bytes an escape took from the block at `i`.
 ZOVA_PER_BYTE int32_t StopAt(const unsigned char* in, int32_t start, int32_t i, const BlockCarry& carry) {
   const uint32_t taken = TakenAhead(in, start, i);
   return i - carry.heldWhite + static_cast<int32_t>((taken & 1) + (taken >> 1));
