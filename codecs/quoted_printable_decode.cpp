@@ -128,8 +128,15 @@ const qp::Kernels* KernelsHere() {
   return nullptr;
 }
 
+// The two passes without kernels, for plain i686. Each way of decoding is a function of its own, so that neither's
+// code is laid out, nor its registers allocated, around the other's.
+[[gnu::noinline]] ZOVAstringStruct* DecodeByWalks(const zova::LockedInput& input) {
+  return zova::WriteInTwoPasses(
+      input, [](const unsigned char* in, int32_t n, auto& sink) { WalkQuotedPrintable(in, n, sink); });
+}
+
 // The two passes with the kernels: count, create the result at that length, write it.
-ZOVAstringStruct* DecodeWithKernels(const zova::LockedInput& input, const qp::Kernels& kernels) {
+[[gnu::noinline]] ZOVAstringStruct* DecodeWithKernels(const zova::LockedInput& input, const qp::Kernels& kernels) {
   KernelCounter counter{{}, &kernels};
   WalkQuotedPrintable(input.bytes, input.length, counter);
   ZOVAstringStruct* result = zova::CreateResult(input, counter.count);
@@ -147,11 +154,7 @@ ZOVAstringStruct* DecodeQuotedPrintable(ZOVAstringStruct* data, ZOVAtextEncoding
   zova::LockedInput input = zova::LockInput(data);
 
   const qp::Kernels* kernels = KernelsHere();
-  ZOVAstringStruct* decoded =
-      kernels != nullptr ? DecodeWithKernels(input, *kernels)
-                         : zova::WriteInTwoPasses(input, [](const unsigned char* in, int32_t n, auto& sink) {
-                             WalkQuotedPrintable(in, n, sink);
-                           });
+  ZOVAstringStruct* decoded = kernels != nullptr ? DecodeWithKernels(input, *kernels) : DecodeByWalks(input);
   if (decoded == nullptr) return nullptr;
   return zova::FinishDecoded(input, decoded, encoding);
 }
