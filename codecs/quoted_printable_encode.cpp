@@ -97,9 +97,11 @@ struct Passes {
 Passes ChoosePasses() {
   switch (zova::BestInstructionSet()) {
     case zova::InstructionSet::kAvx512:
+      return {zova::CountQuotedPrintableAvx512, zova::WriteQuotedPrintableAvx512};
     case zova::InstructionSet::kAvx2:
       return {zova::CountQuotedPrintableAvx2, zova::WriteQuotedPrintableAvx2};
     case zova::InstructionSet::kSsse3:
+      return {zova::CountQuotedPrintableSsse3, zova::WriteQuotedPrintableSsse3};
     case zova::InstructionSet::kSse2:
     case zova::InstructionSet::kPortable:
       break;

@@ -19,9 +19,9 @@ inline constexpr unsigned char kLF = 0x0A;
 inline constexpr int32_t kBlock = 32;
 
 // A block's output stores reach past its units (the bytes beyond are written over by the next block's): at most
-// kBlockReach bytes from where the block's output starts. The widest is the AVX-512 kernel's last 64-byte store,
-// made after the units of 24 bytes (3 x 24) and two soft line breaks (2 x 3).
-inline constexpr int32_t kBlockReach = 3 * 24 + 2 * 3 + 64;
+// kBlockReach bytes from where the block's output starts. The widest is the AVX-512 kernel's second 64-byte
+// store, made after the units of the block's first 16 bytes (3 x 16) and a soft line break (3).
+inline constexpr int32_t kBlockReach = 3 * 16 + 3 + 64;
 
 // The main loop takes blocks straight from the input into the result while this many input bytes are left: a
 // block reads 34 bytes (the one before it to the one after it), and the result holds at least one byte per
@@ -57,6 +57,20 @@ struct TailOutput {
   alignas(32) unsigned char bytes[(kLongestTailOutput + kBlockReach + 31) / 32 * 32];
 };
 
+// How a kernel counts the bits of a mask: with POPCNT where its level has it, else by summing bit fields (GCC
+// would call a library routine for __builtin_popcount there).
+struct PopcntInstruction {
+  static int32_t Ones(uint32_t v) { return __builtin_popcount(v); }
+};
+struct BitFieldSums {
+  static int32_t Ones(uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555);                 // 16 two-bit counts
+    v = (v & 0x33333333) + ((v >> 2) & 0x33333333);  // 8 four-bit counts
+    v = (v + (v >> 4)) & 0x0F0F0F0F;                 // 4 byte counts
+    return static_cast<int32_t>((v * 0x01010101) >> 24);  // their sum, in the top byte
+  }
+};
+
 // A block's masks, one bit per byte, byte 0 lowest.
 struct BlockMasks {
   uint32_t escapes;    // the bytes escaped
@@ -65,9 +79,10 @@ struct BlockMasks {
 };
 
 // The output width of the block's first k units: one byte for each, two more for each escape.
+template <class Bits>
 [[gnu::always_inline]] inline int32_t WidthBefore(const BlockMasks& masks, int32_t k) {
   const uint32_t below = k < kBlock ? masks.escapes & ((uint32_t{1} << k) - 1) : masks.escapes;
-  return k + 2 * __builtin_popcount(below);
+  return k + 2 * Bits::Ones(below);
 }
 
 // Where a line can reach a threshold. Let width(k) be the output width of the block's units up to and including
@@ -96,54 +111,53 @@ inline BlockScan StartScan(int32_t column, bool breakBefore) { return {0, column
 // a compare: stretches that end at column 70 at the most hold no line break (their keys end 4 higher at most),
 // and a CR LF pair after one starts the line anew. Returns false when the block is done, or true with the
 // threshold that a compare of the keys must find the next line break with.
+template <class Bits>
 [[gnu::always_inline]] inline bool NeedsCompare(BlockScan& scan, const BlockMasks& masks, int32_t& threshold) {
   constexpr int32_t kClearOfBreaks = kLastColumn - kEscapeKeyExtra;
   while (scan.at < masks.length) {
     const uint32_t lineFeedsAhead = masks.lineFeeds >> scan.at;
     const int32_t end = lineFeedsAhead != 0 ? scan.at + __builtin_ctz(lineFeedsAhead) : masks.length;
-    if (scan.base + WidthBefore(masks, end) > kClearOfBreaks) {
+    if (scan.base + WidthBefore<Bits>(masks, end) > kClearOfBreaks) {
       threshold = kLastColumn - scan.base;
       return true;
     }
     if (lineFeedsAhead == 0) return false;
     scan.at = end + 1;
-    scan.base = -WidthBefore(masks, scan.at);
+    scan.base = -WidthBefore<Bits>(masks, scan.at);
   }
   return false;
 }
 
 // Takes the first event that the compare found (`events`, the bytes whose key exceeds the threshold) from the
 // scan's position on. Returns false when there is none: the block is done.
+template <class Bits>
 [[gnu::always_inline]] inline bool TakeEvent(BlockScan& scan, const BlockMasks& masks, uint32_t events) {
   events &= ~uint32_t{0} << scan.at;
   if (events == 0) return false;
+  // Without branches: what the event is varies from one to the next. A LF ends a hard line break; before an
+  // escape, which starts the next line, and after a copied byte goes a soft line break, the one after the
+  // block's last byte before the next block's first.
   const int32_t k = __builtin_ctz(events);
   const uint32_t bit = uint32_t{1} << k;
-  if ((masks.lineFeeds & bit) != 0) {
-    scan.at = k + 1;  // a hard line break
-  } else if ((masks.escapes & bit) != 0) {
-    scan.breaks |= bit;  // a soft line break before the escape, which starts the next line
-    scan.at = k;
-  } else {
-    scan.at = k + 1;  // a soft line break after the copied byte
-    if (scan.at < kBlock) {
-      scan.breaks |= bit << 1;
-    } else {
-      scan.breakAfter = true;
-    }
-  }
-  scan.base = -WidthBefore(masks, scan.at);
+  const bool lineFeed = (masks.lineFeeds & bit) != 0;
+  const bool escape = (masks.escapes & bit) != 0;
+  scan.at = k + !escape;
+  scan.breaks |= lineFeed ? 0 : bit << !escape;  // 0 after byte 31: the shift takes the bit out
+  scan.breakAfter = !lineFeed && scan.at == kBlock;
+  scan.base = -WidthBefore<Bits>(masks, scan.at);
   return true;
 }
 
 // The column after the block, which the scan has taken to its end.
+template <class Bits>
 inline int32_t ColumnAfter(const BlockScan& scan, const BlockMasks& masks) {
-  return scan.base + WidthBefore(masks, masks.length);
+  return scan.base + WidthBefore<Bits>(masks, masks.length);
 }
 
 // The block's output bytes: its units and the soft line breaks before its bytes.
+template <class Bits>
 inline int32_t OutputLength(const BlockScan& scan, const BlockMasks& masks) {
-  return WidthBefore(masks, masks.length) + 3 * __builtin_popcount(scan.breaks);
+  return WidthBefore<Bits>(masks, masks.length) + 3 * Bits::Ones(scan.breaks);
 }
 
 // The soft line breaks of a block as one 4-bit field per group of four bytes: 0 for none, 1 + t for one before
@@ -193,6 +207,26 @@ struct ExpandPatterns {
   }
 };
 inline constexpr ExpandPatterns kExpandPatterns;
+
+// Where each of a block's eight groups of four bytes is written, and the pattern that expands it.
+struct GroupPlan {
+  const unsigned char* pattern[8];
+  int32_t start[8];
+};
+
+inline GroupPlan PlanGroups(uint32_t escapes, uint32_t breaks) {
+  const uint32_t breakFields = BreakFields(breaks);
+  GroupPlan plan;
+  int32_t at = 0;
+  for (int g = 0; g < 8; ++g) {
+    const uint32_t b = (breakFields >> (4 * g)) & 15;
+    const uint32_t m = (escapes >> (4 * g)) & 15;
+    plan.pattern[g] = kExpandPatterns.pattern[b][m];
+    plan.start[g] = at;
+    at += kExpandPatterns.length[b][m];
+  }
+  return plan;
+}
 
 // The four bytes at 12-15 of every group's source vector: "=", CR, LF, "=", first byte lowest.
 inline constexpr int32_t kGroupTail = kEscape | kCR << 8 | kLF << 16 | kEscape << 24;
