@@ -40,7 +40,7 @@ ZOVA_QP_AVX2 Block ClassifyBlock(const unsigned char* p, __m256i before, int32_t
       _mm256_or_si256(_mm256_cmpeq_epi8(next, Bytes(kCR)), _mm256_cmpeq_epi8(next, Bytes(kLF)));
   __m256i copied = _mm256_or_si256(plain, _mm256_andnot_si256(lineEndNext, white));
   const __m256i pairCR = _mm256_and_si256(_mm256_cmpeq_epi8(x, Bytes(kCR)), _mm256_cmpeq_epi8(next, Bytes(kLF)));
-  __m256i pairLF = _mm256_and_si256(_mm256_cmpeq_epi8(x, Bytes(kLF)), _mm256_cmpeq_epi8(before, Bytes(kCR)));
+  const __m256i pairLF = _mm256_and_si256(_mm256_cmpeq_epi8(x, Bytes(kLF)), _mm256_cmpeq_epi8(before, Bytes(kCR)));
   __m256i escaped = _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_or_si256(copied, pairCR), pairLF), _mm256_setzero_si256());
   __m256i width = _mm256_add_epi8(_mm256_and_si256(escaped, Bytes(2)), Bytes(1));
   __m256i lastCopied = _mm256_setzero_si256();
@@ -50,9 +50,9 @@ ZOVA_QP_AVX2 Block ClassifyBlock(const unsigned char* p, __m256i before, int32_t
     const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                                            21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     const __m256i input = _mm256_cmpgt_epi8(Bytes(length), index);
+    // The padding after the input is CR bytes, none of them a pair's LF; what comes after the input counts
+    // for nothing, so the widths need no masking.
     escaped = _mm256_and_si256(escaped, input);
-    pairLF = _mm256_and_si256(pairLF, input);
-    width = _mm256_and_si256(width, input);
     // No soft line break after the input's last byte.
     lastCopied = _mm256_and_si256(copied, _mm256_cmpeq_epi8(index, Bytes(left - 1)));
     copied = _mm256_and_si256(copied, input);

@@ -75,7 +75,7 @@ ZOVA_SSSE3 Block ClassifyBlock(const unsigned char* p, __m128i before, int32_t l
   HalfClasses c[2] = {ClassifyHalf(block.bytes[0], before, Load16(p + 1)),
                       ClassifyHalf(block.bytes[1], Load16(p + 15), Load16(p + 17))};
   __m128i lastCopied[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
-  __m128i width[2] = {_mm_add_epi8(_mm_and_si128(c[0].escaped, Bytes(2)), Bytes(1)),
+  const __m128i width[2] = {_mm_add_epi8(_mm_and_si128(c[0].escaped, Bytes(2)), Bytes(1)),
                       _mm_add_epi8(_mm_and_si128(c[1].escaped, Bytes(2)), Bytes(1))};
   int32_t length = qp::kBlock;
   if constexpr (kAtEnd) {
@@ -83,10 +83,10 @@ ZOVA_SSSE3 Block ClassifyBlock(const unsigned char* p, __m128i before, int32_t l
     const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (int h = 0; h < 2; ++h) {
       const __m128i input = _mm_cmplt_epi8(index, Bytes(length - 16 * h));
+      // The padding after the input is CR bytes, none of them a pair's LF; what comes after the input counts
+      // for nothing, so the widths need no masking.
       c[h].copied = _mm_and_si128(c[h].copied, input);
       c[h].escaped = _mm_and_si128(c[h].escaped, input);
-      c[h].pairLF = _mm_and_si128(c[h].pairLF, input);
-      width[h] = _mm_and_si128(width[h], input);
       // No soft line break after the input's last byte.
       lastCopied[h] = _mm_and_si128(c[h].copied, _mm_cmpeq_epi8(index, Bytes(left - 1 - 16 * h)));
     }
