@@ -43,16 +43,12 @@ struct HalfIndexes {
 constexpr HalfIndexes kHalfIndexes;
 
 // Permutes that put a soft line break into a half's compressed units before output byte q (0 to 48, the
-// most a half writes), picking "=", CR, LF from a second source at 64-66; entry kNoBreak leaves them as they are.
-constexpr int kNoBreak = 49;
+// most a half writes), picking "=", CR, LF from a second source at 64-66.
 struct BreakIndexes {
-  alignas(64) unsigned char at[kNoBreak + 1][64];
+  alignas(64) unsigned char at[49][64];
   constexpr BreakIndexes() : at() {
-    for (int q = 0; q <= kNoBreak; ++q) {
-      for (int i = 0; i < 64; ++i) {
-        const bool none = q == kNoBreak;
-        at[q][i] = static_cast<unsigned char>(none || i < q ? i : i < q + 3 ? 64 + i - q : i - 3);
-      }
+    for (int q = 0; q <= 48; ++q) {
+      for (int i = 0; i < 64; ++i) at[q][i] = static_cast<unsigned char>(i < q ? i : i < q + 3 ? 64 + i - q : i - 3);
     }
   }
 };
@@ -78,16 +74,15 @@ ZOVA_AVX512 int32_t ExpandHalf(int half, __m512i table0, __m512i table1, __m512i
   const __m512i slots = _mm512_permutex2var_epi8(table0, Load64(kHalfIndexes.slots[half]), table1);
   const __mmask64 kept = _mm512_movepi8_mask(Permute(Load64(kHalfIndexes.kept[half]), flags));
   const __m512i units = _mm512_maskz_compress_epi8(kept, slots);
-  int32_t q = kNoBreak;
-  if (halfBreaks != 0) {
-    const int32_t j = __builtin_ctz(halfBreaks);
-    q = j + 2 * __builtin_popcount(halfEscapes & ((uint32_t{1} << j) - 1));
-  }
+  // The break goes in before output byte q. Without one, q is the half's output length: what goes in there lies
+  // past the half's units, and the next half or block writes over it.
+  const int32_t j = __builtin_ctz(halfBreaks | 0x10000);
+  const int32_t q = j + 2 * __builtin_popcount(halfEscapes & ((uint32_t{1} << j) - 1));
   const __m512i lineBreak = _mm512_zextsi128_si512(_mm_setr_epi8(qp::kEscape, qp::kCR, qp::kLF, 0, 0, 0, 0, 0, 0, 0,
                                                                   0, 0, 0, 0, 0, 0));
   _mm512_storeu_si512(reinterpret_cast<void*>(out),
                       _mm512_permutex2var_epi8(units, Load64(kBreakIndexes.at[q]), lineBreak));
-  return 16 + 2 * __builtin_popcount(halfEscapes) + (halfBreaks != 0 ? 3 : 0);
+  return 16 + 2 * __builtin_popcount(halfEscapes) + 3 * (halfBreaks != 0);
 }
 
 // Writes the block's units, with a soft line break before each byte in `breaks`, at `out`.

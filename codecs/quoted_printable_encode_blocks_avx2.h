@@ -15,6 +15,7 @@ ZOVA_QP_AVX2 __m256i Bytes(int b) { return _mm256_set1_epi8(static_cast<char>(b)
 
 struct Block {
   __m256i bytes;
+  __m256i escaped;    // 0xFF for each byte escaped, else 0
   __m256i eventKeys;  // see kLastColumn
   BlockMasks masks;
 };
@@ -71,7 +72,7 @@ ZOVA_QP_AVX2 Block ClassifyBlock(const unsigned char* p, __m256i before, int32_t
   keys = _mm256_andnot_si256(_mm256_or_si256(pairCR, lastCopied), keys);
   if constexpr (kAtEnd) keys = _mm256_and_si256(keys, _mm256_or_si256(copied, escaped));
   keys = _mm256_or_si256(keys, pairLF);
-  return {x, keys,
+  return {x, escaped, keys,
           {static_cast<uint32_t>(_mm256_movemask_epi8(escaped)), static_cast<uint32_t>(_mm256_movemask_epi8(pairLF)),
            length}};
 }
