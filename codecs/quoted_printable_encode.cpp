@@ -97,7 +97,9 @@ struct Passes {
 Passes ChoosePasses() {
   switch (zova::BestInstructionSet()) {
     case zova::InstructionSet::kAvx512:
-      return {zova::CountQuotedPrintableAvx512, zova::WriteQuotedPrintableAvx512};
+      // The two passes classify and walk alike at both levels; counting is quicker as AVX2 code, where GCC
+      // keeps the walk's integers out of the AVX-512 mask registers.
+      return {zova::CountQuotedPrintableAvx2, zova::WriteQuotedPrintableAvx512};
     case zova::InstructionSet::kAvx2:
       return {zova::CountQuotedPrintableAvx2, zova::WriteQuotedPrintableAvx2};
     case zova::InstructionSet::kSsse3:

@@ -99,40 +99,31 @@ ZOVA_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks, unsig
   ExpandHalf(1, table0, table1, flags, escapes, breaks, out + firstLength);
 }
 
-// Where the walk stands between blocks. The writing pass (kWrite) writes each block's output at `out`, the
-// counting pass sums it.
+// Where the walk stands between blocks, and where the next block's output goes.
 struct Progress {
   int32_t column = 0;
   bool breakBefore = false;  // a soft line break before the next block's first byte
-  int64_t count = 0;
   unsigned char* out = nullptr;
 };
 
-template <bool kAtEnd, bool kWrite>
-ZOVA_AVX512 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, Progress& progress) {
+template <bool kAtEnd>
+ZOVA_AVX512 void WriteBlock(const unsigned char* p, __m256i before, int32_t left, Progress& progress) {
   const qp::Block block = qp::ClassifyBlock<kAtEnd>(p, before, left);
   const qp::BlockScan scan = qp::ScanBlock(block, progress.column, progress.breakBefore);
   progress.column = qp::ColumnAfter<qp::PopcntInstruction>(scan, block.masks);
   progress.breakBefore = scan.breakAfter;
-  const int32_t length = qp::OutputLength<qp::PopcntInstruction>(scan, block.masks);
-  if constexpr (kWrite) {
-    ExpandBlock(block.bytes, block.masks.escapes, scan.breaks, progress.out);
-    progress.out += length;
-  }
-  progress.count += length;
+  ExpandBlock(block.bytes, block.masks.escapes, scan.breaks, progress.out);
+  progress.out += qp::OutputLength<qp::PopcntInstruction>(scan, block.masks);
 }
 
-template <bool kWrite>
-ZOVA_AVX512 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
-  Progress progress{0, false, 0, out};
+ZOVA_AVX512 void Write(const unsigned char* in, int32_t n, unsigned char* out) {
+  Progress progress{0, false, out};
   int32_t i = 0;
   if (n >= qp::kMainLoopMargin) {
-    TakeBlock<false, kWrite>(in, qp::BytesBeforeFirst(in), n, progress);
+    WriteBlock<false>(in, qp::BytesBeforeFirst(in), n, progress);
     i = qp::kBlock;
   }
-  for (; n - i >= qp::kMainLoopMargin; i += qp::kBlock) {
-    TakeBlock<false, kWrite>(in + i, qp::Load32(in + i - 1), n - i, progress);
-  }
+  for (; n - i >= qp::kMainLoopMargin; i += qp::kBlock) WriteBlock<false>(in + i, qp::Load32(in + i - 1), n - i, progress);
 
   qp::TailInput tail;
   qp::CopyTail(tail, in, i, n);
@@ -141,21 +132,16 @@ ZOVA_AVX512 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* ou
   progress.out = tailOutput.bytes;
   for (int32_t t = 0; t < tail.length; t += qp::kBlock) {
     const unsigned char* p = tail.Start() + t;
-    TakeBlock<true, kWrite>(p, qp::Load32(p - 1), tail.length - t, progress);
+    WriteBlock<true>(p, qp::Load32(p - 1), tail.length - t, progress);
   }
-  if constexpr (kWrite) std::memcpy(tailStart, tailOutput.bytes, static_cast<size_t>(progress.out - tailOutput.bytes));
-  return progress.count;
+  std::memcpy(tailStart, tailOutput.bytes, static_cast<size_t>(progress.out - tailOutput.bytes));
 }
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) int64_t CountQuotedPrintableAvx512(const unsigned char* in, int32_t n) {
-  return Encode<false>(in, n, nullptr);
-}
-
 ZOVA_KERNEL(ZOVA_TARGET_AVX512) void WriteQuotedPrintableAvx512(const unsigned char* in, int32_t n,
                                                                   unsigned char* out) {
-  Encode<true>(in, n, out);
+  Write(in, n, out);
 }
 
 }  // namespace zova
