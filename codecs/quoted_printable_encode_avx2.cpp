@@ -22,14 +22,8 @@ ZOVA_AVX2 __m256i PatternPair(const int32_t* offset, int g) {
                           _mm_load_si128(reinterpret_cast<const __m128i*>(table + offset[g])));
 }
 
-// Each group's (4-byte field's) shuffle pattern, as its byte offset into the pattern table, and where its units
-// start, found for all eight at once; see qp::ExpandPatterns.
-struct GroupPlan {
-  alignas(32) int32_t patternOffset[8];
-  alignas(32) int32_t start[8];
-};
-
-ZOVA_AVX2 void PlanGroups(__m256i escaped, uint32_t breaks, GroupPlan& plan) {
+// The plan of the block's eight groups, found for all at once; see qp::ExpandPatterns.
+ZOVA_AVX2 void PlanGroups(__m256i escaped, uint32_t breaks, qp::GroupPlan& plan) {
   // The escape bits of each group's four bytes, weighed 1, 2, 4, 8 and summed: pattern column m.
   const __m256i weighed = _mm256_maddubs_epi16(_mm256_and_si256(escaped, qp::Bytes(1)), _mm256_set1_epi32(0x08040201));
   const __m256i m = _mm256_madd_epi16(weighed, _mm256_set1_epi16(1));
@@ -63,7 +57,7 @@ ZOVA_AVX2 void ExpandBlock(__m256i x, __m256i escaped, uint32_t escapes, uint32_
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), x);
     return;
   }
-  GroupPlan plan;
+  qp::GroupPlan plan;
   PlanGroups(escaped, breaks, plan);
   const __m256i high = qp::HighDigits(x);
   const __m256i low = qp::LowDigits(x);

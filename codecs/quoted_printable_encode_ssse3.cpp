@@ -113,6 +113,41 @@ ZOVA_SSSE3 __m128i HexDigits(__m128i nibbles) {
   return _mm_add_epi8(_mm_add_epi8(nibbles, Bytes('0')), letters);
 }
 
+// The eight 4-bit fields of `v`, one a 32-bit lane: fields 0-3 in `first`, 4-7 in `second`.
+ZOVA_SSSE3 void FieldsToLanes(uint32_t v, __m128i& first, __m128i& second) {
+  const __m128i word = _mm_cvtsi32_si128(static_cast<int>(v));
+  const __m128i evenFields = _mm_and_si128(word, Bytes(0x0F));
+  const __m128i oddFields = _mm_and_si128(_mm_srli_epi16(word, 4), Bytes(0x0F));
+  const __m128i fieldBytes = _mm_unpacklo_epi8(evenFields, oddFields);
+  const __m128i fieldWords = _mm_unpacklo_epi8(fieldBytes, _mm_setzero_si128());
+  first = _mm_unpacklo_epi16(fieldWords, _mm_setzero_si128());
+  second = _mm_unpackhi_epi16(fieldWords, _mm_setzero_si128());
+}
+
+// The plan of the block's eight groups, found four at a time; see qp::ExpandPatterns.
+ZOVA_SSSE3 void PlanGroups(uint32_t escapes, uint32_t breaks, qp::GroupPlan& plan) {
+  __m128i m[2], breakBits[2];
+  FieldsToLanes(escapes, m[0], m[1]);
+  FieldsToLanes(breaks, breakBits[0], breakBits[1]);
+  __m128i before = _mm_setzero_si128();  // the output bytes of the groups before
+  for (int h = 0; h < 2; ++h) {
+    // Pattern row b: 0 for no break, 1 + t for one before byte t (a group has one at most).
+    const __m128i b = _mm_shuffle_epi8(_mm_setr_epi8(0, 1, 2, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0), breakBits[h]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan.patternOffset + 4 * h),
+                    _mm_slli_epi32(_mm_add_epi32(_mm_slli_epi32(b, 4), m[h]), 4));
+    // Each group writes 4 bytes, 2 more per escape, 3 more with a break; those before it, summed, are its start.
+    const __m128i escapesInGroup =
+        _mm_shuffle_epi8(_mm_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4), m[h]);
+    const __m128i withBreak = _mm_and_si128(_mm_cmpgt_epi32(b, _mm_setzero_si128()), _mm_set1_epi32(3));
+    const __m128i length =
+        _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(4), withBreak), _mm_add_epi32(escapesInGroup, escapesInGroup));
+    __m128i end = _mm_add_epi32(length, _mm_slli_si128(length, 4));
+    end = _mm_add_epi32(_mm_add_epi32(end, _mm_slli_si128(end, 8)), before);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan.start + 4 * h), _mm_sub_epi32(end, length));
+    before = _mm_shuffle_epi32(end, 0xFF);
+  }
+}
+
 // Writes one half's four groups, each expanded by one shuffle and stored where its units start, in order, so
 // that each store writes over the bytes the one before left past its units.
 ZOVA_SSSE3 void ExpandHalf(__m128i x, const qp::GroupPlan& plan, int first, unsigned char* out) {
@@ -126,8 +161,9 @@ ZOVA_SSSE3 void ExpandHalf(__m128i x, const qp::GroupPlan& plan, int first, unsi
   const __m128i lowTail23 = _mm_unpackhi_epi32(low, groupTail);
   const __m128i source[4] = {_mm_unpacklo_epi64(bytesHigh01, lowTail01), _mm_unpackhi_epi64(bytesHigh01, lowTail01),
                              _mm_unpacklo_epi64(bytesHigh23, lowTail23), _mm_unpackhi_epi64(bytesHigh23, lowTail23)};
+  const unsigned char* table = &qp::kExpandPatterns.pattern[0][0][0];
   for (int g = 0; g < 4; ++g) {
-    const __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(plan.pattern[first + g]));
+    const __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(table + plan.patternOffset[first + g]));
     Store16(out + plan.start[first + g], _mm_shuffle_epi8(source[g], pattern));
   }
 }
@@ -138,7 +174,8 @@ ZOVA_SSSE3 void ExpandBlock(const Block& block, uint32_t breaks, unsigned char* 
     Store16(out + 16, block.bytes[1]);
     return;
   }
-  const qp::GroupPlan plan = qp::PlanGroups(block.masks.escapes, breaks);
+  qp::GroupPlan plan;
+  PlanGroups(block.masks.escapes, breaks, plan);
   ExpandHalf(block.bytes[0], plan, 0, out);
   ExpandHalf(block.bytes[1], plan, 4, out);
 }

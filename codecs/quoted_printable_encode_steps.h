@@ -160,18 +160,6 @@ inline int32_t OutputLength(const BlockScan& scan, const BlockMasks& masks) {
   return WidthBefore<Bits>(masks, masks.length) + 3 * Bits::Ones(scan.breaks);
 }
 
-// The soft line breaks of a block as one 4-bit field per group of four bytes: 0 for none, 1 + t for one before
-// the group's byte t (a group never holds two: a line takes 23 bytes at least).
-inline uint32_t BreakFields(uint32_t breaks) {
-  uint32_t fields = 0;
-  while (breaks != 0) {
-    const uint32_t j = static_cast<uint32_t>(__builtin_ctz(breaks));
-    fields |= (1 + (j & 3)) << (j & ~3u);
-    breaks &= breaks - 1;
-  }
-  return fields;
-}
-
 // Shuffle patterns that expand a group of four bytes into their units. The source vector holds the four bytes
 // at 0-3, their high hex digits at 4-7, their low hex digits at 8-11, and "=", CR, LF, "=" at 12-15. Pattern
 // [b][m] (bit t of m set when byte t is escaped; b = 0, or 1 + t for a soft line break before byte t) picks
@@ -208,25 +196,12 @@ struct ExpandPatterns {
 };
 inline constexpr ExpandPatterns kExpandPatterns;
 
-// Where each of a block's eight groups of four bytes is written, and the pattern that expands it.
+// Where each of a block's eight groups of four bytes is written, and its shuffle pattern, as a byte offset into
+// kExpandPatterns.pattern; kernels find both for several groups at once.
 struct GroupPlan {
-  const unsigned char* pattern[8];
-  int32_t start[8];
+  alignas(32) int32_t patternOffset[8];
+  alignas(32) int32_t start[8];
 };
-
-inline GroupPlan PlanGroups(uint32_t escapes, uint32_t breaks) {
-  const uint32_t breakFields = BreakFields(breaks);
-  GroupPlan plan;
-  int32_t at = 0;
-  for (int g = 0; g < 8; ++g) {
-    const uint32_t b = (breakFields >> (4 * g)) & 15;
-    const uint32_t m = (escapes >> (4 * g)) & 15;
-    plan.pattern[g] = kExpandPatterns.pattern[b][m];
-    plan.start[g] = at;
-    at += kExpandPatterns.length[b][m];
-  }
-  return plan;
-}
 
 // The four bytes at 12-15 of every group's source vector: "=", CR, LF, "=", first byte lowest.
 inline constexpr int32_t kGroupTail = kEscape | kCR << 8 | kLF << 16 | kEscape << 24;
