@@ -83,22 +83,11 @@ ZOVA_AVX2 void ExpandBlock(__m256i x, __m256i escaped, uint32_t escapes, uint32_
   Store16(out + plan.start[7], _mm256_extracti128_si256(units3, 1));
 }
 
-// Where the walk stands between blocks. The writing pass (kWrite) writes each block's output at `out`, the
-// counting pass sums it.
-struct Progress {
-  int32_t column = 0;
-  bool breakBefore = false;  // a soft line break before the next block's first byte
-  int64_t count = 0;
-  unsigned char* out = nullptr;
-};
-
 template <bool kAtEnd, bool kWrite>
-ZOVA_AVX2 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, Progress& progress) {
+ZOVA_AVX2 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, qp::Progress& progress) {
   const qp::Block block = qp::ClassifyBlock<kAtEnd>(p, before, left);
   const qp::BlockScan scan = qp::ScanBlock(block, progress.column, progress.breakBefore);
-  progress.column = qp::ColumnAfter<qp::PopcntInstruction>(scan, block.masks);
-  progress.breakBefore = scan.breakAfter;
-  const int32_t length = qp::OutputLength<qp::PopcntInstruction>(scan, block.masks);
+  const int32_t length = qp::EndBlock<qp::PopcntInstruction>(progress, scan, block.masks);
   if constexpr (kWrite) {
     ExpandBlock(block.bytes, block.escaped, block.masks.escapes, scan.breaks, progress.out);
     progress.out += length;
@@ -108,7 +97,7 @@ ZOVA_AVX2 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, P
 
 template <bool kWrite>
 ZOVA_AVX2 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
-  Progress progress{0, false, 0, out};
+  qp::Progress progress{0, false, 0, out};
   int32_t i = 0;
   if (n >= qp::kMainLoopMargin) {
     TakeBlock<false, kWrite>(in, qp::BytesBeforeFirst(in), n, progress);
@@ -118,16 +107,13 @@ ZOVA_AVX2 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out)
     TakeBlock<false, kWrite>(in + i, qp::Load32(in + i - 1), n - i, progress);
   }
 
-  qp::TailInput tail;
-  qp::CopyTail(tail, in, i, n);
-  qp::TailOutput tailOutput;
-  unsigned char* const tailStart = progress.out;
-  progress.out = tailOutput.bytes;
-  for (int32_t t = 0; t < tail.length; t += qp::kBlock) {
-    const unsigned char* p = tail.Start() + t;
-    TakeBlock<true, kWrite>(p, qp::Load32(p - 1), tail.length - t, progress);
+  qp::Tail tail;
+  qp::StartTail(tail, in, i, n, progress);
+  for (int32_t t = 0; t < tail.input.length; t += qp::kBlock) {
+    const unsigned char* p = tail.input.Start() + t;
+    TakeBlock<true, kWrite>(p, qp::Load32(p - 1), tail.input.length - t, progress);
   }
-  if constexpr (kWrite) std::memcpy(tailStart, tailOutput.bytes, static_cast<size_t>(progress.out - tailOutput.bytes));
+  if constexpr (kWrite) qp::EndTail(tail, progress);
   return progress.count;
 }
 

@@ -99,25 +99,16 @@ ZOVA_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks, unsig
   ExpandHalf(1, table0, table1, flags, escapes, breaks, out + firstLength);
 }
 
-// Where the walk stands between blocks, and where the next block's output goes.
-struct Progress {
-  int32_t column = 0;
-  bool breakBefore = false;  // a soft line break before the next block's first byte
-  unsigned char* out = nullptr;
-};
-
 template <bool kAtEnd>
-ZOVA_AVX512 void WriteBlock(const unsigned char* p, __m256i before, int32_t left, Progress& progress) {
+ZOVA_AVX512 void WriteBlock(const unsigned char* p, __m256i before, int32_t left, qp::Progress& progress) {
   const qp::Block block = qp::ClassifyBlock<kAtEnd>(p, before, left);
   const qp::BlockScan scan = qp::ScanBlock(block, progress.column, progress.breakBefore);
-  progress.column = qp::ColumnAfter<qp::PopcntInstruction>(scan, block.masks);
-  progress.breakBefore = scan.breakAfter;
   ExpandBlock(block.bytes, block.masks.escapes, scan.breaks, progress.out);
-  progress.out += qp::OutputLength<qp::PopcntInstruction>(scan, block.masks);
+  progress.out += qp::EndBlock<qp::PopcntInstruction>(progress, scan, block.masks);
 }
 
 ZOVA_AVX512 void Write(const unsigned char* in, int32_t n, unsigned char* out) {
-  Progress progress{0, false, out};
+  qp::Progress progress{0, false, 0, out};
   int32_t i = 0;
   if (n >= qp::kMainLoopMargin) {
     WriteBlock<false>(in, qp::BytesBeforeFirst(in), n, progress);
@@ -125,16 +116,13 @@ ZOVA_AVX512 void Write(const unsigned char* in, int32_t n, unsigned char* out) {
   }
   for (; n - i >= qp::kMainLoopMargin; i += qp::kBlock) WriteBlock<false>(in + i, qp::Load32(in + i - 1), n - i, progress);
 
-  qp::TailInput tail;
-  qp::CopyTail(tail, in, i, n);
-  qp::TailOutput tailOutput;
-  unsigned char* const tailStart = progress.out;
-  progress.out = tailOutput.bytes;
-  for (int32_t t = 0; t < tail.length; t += qp::kBlock) {
-    const unsigned char* p = tail.Start() + t;
-    WriteBlock<true>(p, qp::Load32(p - 1), tail.length - t, progress);
+  qp::Tail tail;
+  qp::StartTail(tail, in, i, n, progress);
+  for (int32_t t = 0; t < tail.input.length; t += qp::kBlock) {
+    const unsigned char* p = tail.input.Start() + t;
+    WriteBlock<true>(p, qp::Load32(p - 1), tail.input.length - t, progress);
   }
-  std::memcpy(tailStart, tailOutput.bytes, static_cast<size_t>(progress.out - tailOutput.bytes));
+  qp::EndTail(tail, progress);
 }
 
 }  // namespace

@@ -180,26 +180,15 @@ ZOVA_SSSE3 void ExpandBlock(const Block& block, uint32_t breaks, unsigned char* 
   ExpandHalf(block.bytes[1], plan, 4, out);
 }
 
-// Where the walk stands between blocks. The writing pass (kWrite) writes each block's output at `out`, the
-// counting pass sums it.
-struct Progress {
-  int32_t column = 0;
-  bool breakBefore = false;  // a soft line break before the next block's first byte
-  int64_t count = 0;
-  unsigned char* out = nullptr;
-};
-
 template <bool kAtEnd, bool kWrite>
-ZOVA_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t left, Progress& progress) {
+ZOVA_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t left, qp::Progress& progress) {
   const Block block = ClassifyBlock<kAtEnd>(p, before, left);
   qp::BlockScan scan = qp::StartScan(progress.column, progress.breakBefore);
   int32_t threshold = 0;
   while (qp::NeedsCompare<Bits>(scan, block.masks, threshold) &&
          qp::TakeEvent<Bits>(scan, block.masks, EventsAbove(block, threshold))) {
   }
-  progress.column = qp::ColumnAfter<Bits>(scan, block.masks);
-  progress.breakBefore = scan.breakAfter;
-  const int32_t length = qp::OutputLength<Bits>(scan, block.masks);
+  const int32_t length = qp::EndBlock<Bits>(progress, scan, block.masks);
   if constexpr (kWrite) {
     ExpandBlock(block, scan.breaks, progress.out);
     progress.out += length;
@@ -209,7 +198,7 @@ ZOVA_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t left, 
 
 template <bool kWrite>
 ZOVA_SSSE3 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
-  Progress progress{0, false, 0, out};
+  qp::Progress progress{0, false, 0, out};
   int32_t i = 0;
   if (n >= qp::kMainLoopMargin) {
     // The input's first byte has none before it: a zero byte, which is no CR, stands in.
@@ -218,16 +207,13 @@ ZOVA_SSSE3 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out
   }
   for (; n - i >= qp::kMainLoopMargin; i += qp::kBlock) TakeBlock<false, kWrite>(in + i, Load16(in + i - 1), n - i, progress);
 
-  qp::TailInput tail;
-  qp::CopyTail(tail, in, i, n);
-  qp::TailOutput tailOutput;
-  unsigned char* const tailStart = progress.out;
-  progress.out = tailOutput.bytes;
-  for (int32_t t = 0; t < tail.length; t += qp::kBlock) {
-    const unsigned char* p = tail.Start() + t;
-    TakeBlock<true, kWrite>(p, Load16(p - 1), tail.length - t, progress);
+  qp::Tail tail;
+  qp::StartTail(tail, in, i, n, progress);
+  for (int32_t t = 0; t < tail.input.length; t += qp::kBlock) {
+    const unsigned char* p = tail.input.Start() + t;
+    TakeBlock<true, kWrite>(p, Load16(p - 1), tail.input.length - t, progress);
   }
-  if constexpr (kWrite) std::memcpy(tailStart, tailOutput.bytes, static_cast<size_t>(progress.out - tailOutput.bytes));
+  if constexpr (kWrite) qp::EndTail(tail, progress);
   return progress.count;
 }
 

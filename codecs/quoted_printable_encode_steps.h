@@ -206,4 +206,39 @@ struct GroupPlan {
 // The four bytes at 12-15 of every group's source vector: "=", CR, LF, "=", first byte lowest.
 inline constexpr int32_t kGroupTail = kEscape | kCR << 8 | kLF << 16 | kEscape << 24;
 
+// Where the walk stands between blocks, and what the pass has done so far.
+struct Progress {
+  int32_t column = 0;
+  bool breakBefore = false;      // a soft line break before the next block's first byte
+  int64_t count = 0;             // the counting pass's sum of output bytes
+  unsigned char* out = nullptr;  // where the writing pass puts the next block's output
+};
+
+// Carries the scan's column and break over to the next block; gives the block's output length.
+template <class Bits>
+inline int32_t EndBlock(Progress& progress, const BlockScan& scan, const BlockMasks& masks) {
+  progress.column = ColumnAfter<Bits>(scan, masks);
+  progress.breakBefore = scan.breakAfter;
+  return OutputLength<Bits>(scan, masks);
+}
+
+// The last bytes and their output, on the stack, and where that output goes in the result.
+struct Tail {
+  TailInput input;
+  TailOutput output;
+  unsigned char* resultAt;
+};
+
+// Copies the input from `at` on to the tail; the writing pass writes on into the tail's output.
+inline void StartTail(Tail& tail, const unsigned char* in, int32_t at, int32_t n, Progress& progress) {
+  CopyTail(tail.input, in, at, n);
+  tail.resultAt = progress.out;
+  progress.out = tail.output.bytes;
+}
+
+// Copies the tail's output to the result, once the writing pass has written it.
+inline void EndTail(const Tail& tail, const Progress& progress) {
+  std::memcpy(tail.resultAt, tail.output.bytes, static_cast<size_t>(progress.out - tail.output.bytes));
+}
+
 }  // namespace zova::quoted_printable_encode
