@@ -4,7 +4,7 @@
 #include "codecs/instruction_sets.h"
 #include "codecs/quoted_printable_encode_kernels.h"
 #include "codecs/quoted_printable_encode_blocks_avx2.h"
-#include "codecs/quoted_printable_encode_steps.h"
+#include "codecs/quoted_printable_encode_blocks.h"
 
 namespace zova {
 namespace {
@@ -37,8 +37,9 @@ ZOVA_AVX2 void PlanGroups(__m256i escaped, uint32_t breaks, qp::GroupPlan& plan)
   _mm256_store_si256(reinterpret_cast<__m256i*>(plan.patternOffset),
                      _mm256_slli_epi32(_mm256_add_epi32(_mm256_slli_epi32(b, 4), m), 4));
   // Each group writes 4 bytes, 2 more per escape, 3 more with a break; those before it, summed, are its start.
-  const __m256i escapesInGroup = _mm256_shuffle_epi8(
-      _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4), m);
+  const __m256i onesOfField =
+      _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i escapesInGroup = _mm256_shuffle_epi8(onesOfField, m);
   const __m256i withBreak = _mm256_and_si256(_mm256_cmpgt_epi32(b, _mm256_setzero_si256()), _mm256_set1_epi32(3));
   const __m256i length = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(4), withBreak),
                                           _mm256_add_epi32(escapesInGroup, escapesInGroup));

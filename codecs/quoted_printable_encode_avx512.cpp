@@ -4,7 +4,7 @@
 #include "codecs/instruction_sets.h"
 #include "codecs/quoted_printable_encode_blocks_avx2.h"
 #include "codecs/quoted_printable_encode_kernels.h"
-#include "codecs/quoted_printable_encode_steps.h"
+#include "codecs/quoted_printable_encode_blocks.h"
 
 namespace zova {
 namespace {
@@ -114,7 +114,9 @@ ZOVA_AVX512 void Write(const unsigned char* in, int32_t n, unsigned char* out) {
     WriteBlock<false>(in, qp::BytesBeforeFirst(in), n, progress);
     i = qp::kBlock;
   }
-  for (; n - i >= qp::kMainLoopMargin; i += qp::kBlock) WriteBlock<false>(in + i, qp::Load32(in + i - 1), n - i, progress);
+  for (; n - i >= qp::kMainLoopMargin; i += qp::kBlock) {
+    WriteBlock<false>(in + i, qp::Load32(in + i - 1), n - i, progress);
+  }
 
   qp::Tail tail;
   qp::StartTail(tail, in, i, n, progress);

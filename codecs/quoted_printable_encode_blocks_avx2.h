@@ -4,7 +4,7 @@
 #include <immintrin.h>
 
 #include "codecs/instruction_sets.h"
-#include "codecs/quoted_printable_encode_steps.h"
+#include "codecs/quoted_printable_encode_blocks.h"
 
 namespace zova::quoted_printable_encode {
 

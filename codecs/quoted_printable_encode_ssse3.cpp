@@ -3,7 +3,7 @@
 
 #include "codecs/instruction_sets.h"
 #include "codecs/quoted_printable_encode_kernels.h"
-#include "codecs/quoted_printable_encode_steps.h"
+#include "codecs/quoted_printable_encode_blocks.h"
 
 namespace zova {
 namespace {
@@ -76,7 +76,7 @@ ZOVA_SSSE3 Block ClassifyBlock(const unsigned char* p, __m128i before, int32_t l
                       ClassifyHalf(block.bytes[1], Load16(p + 15), Load16(p + 17))};
   __m128i lastCopied[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
   const __m128i width[2] = {_mm_add_epi8(_mm_and_si128(c[0].escaped, Bytes(2)), Bytes(1)),
-                      _mm_add_epi8(_mm_and_si128(c[1].escaped, Bytes(2)), Bytes(1))};
+                            _mm_add_epi8(_mm_and_si128(c[1].escaped, Bytes(2)), Bytes(1))};
   int32_t length = qp::kBlock;
   if constexpr (kAtEnd) {
     length = left < qp::kBlock ? left : qp::kBlock;
@@ -92,7 +92,8 @@ ZOVA_SSSE3 Block ClassifyBlock(const unsigned char* p, __m128i before, int32_t l
     }
   }
   const __m128i low = RunningWidths(width[0]);
-  const __m128i high = _mm_add_epi8(RunningWidths(width[1]), _mm_shuffle_epi8(low, Bytes(15)));  // + the first half's total
+  // The second half's widths go on from the first half's total, its byte 15.
+  const __m128i high = _mm_add_epi8(RunningWidths(width[1]), _mm_shuffle_epi8(low, Bytes(15)));
   block.eventKeys[0] = EventKeys(c[0], low, lastCopied[0]);
   block.eventKeys[1] = EventKeys(c[1], high, lastCopied[1]);
   block.masks = {Mask(c[0].escaped, c[1].escaped), Mask(c[0].pairLF, c[1].pairLF), length};
@@ -205,7 +206,9 @@ ZOVA_SSSE3 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out
     TakeBlock<false, kWrite>(in, _mm_slli_si128(Load16(in), 1), n, progress);
     i = qp::kBlock;
   }
-  for (; n - i >= qp::kMainLoopMargin; i += qp::kBlock) TakeBlock<false, kWrite>(in + i, Load16(in + i - 1), n - i, progress);
+  for (; n - i >= qp::kMainLoopMargin; i += qp::kBlock) {
+    TakeBlock<false, kWrite>(in + i, Load16(in + i - 1), n - i, progress);
+  }
 
   qp::Tail tail;
   qp::StartTail(tail, in, i, n, progress);

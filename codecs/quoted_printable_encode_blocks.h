@@ -168,8 +168,7 @@ inline int32_t OutputLength(const BlockScan& scan, const BlockMasks& masks) {
 // bytes after them pick 0x80, which gives zero.
 struct ExpandPatterns {
   alignas(16) unsigned char pattern[5][16][16];
-  unsigned char length[5][16];
-  constexpr ExpandPatterns() : pattern(), length() {
+  constexpr ExpandPatterns() : pattern() {
     for (int b = 0; b < 5; ++b) {
       for (int m = 0; m < 16; ++m) {
         unsigned char* p = pattern[b][m];
@@ -188,7 +187,6 @@ struct ExpandPatterns {
             p[at++] = static_cast<unsigned char>(t);
           }
         }
-        length[b][m] = static_cast<unsigned char>(at);
         while (at < 16) p[at++] = 0x80;
       }
     }
