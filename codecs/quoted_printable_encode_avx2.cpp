@@ -93,12 +93,11 @@ ZOVA_AVX2 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, q
     ExpandBlock(block.bytes, block.escaped, block.masks.escapes, scan.breaks, progress.out);
     progress.out += length;
   }
-  progress.count += length;
 }
 
 template <bool kWrite>
 ZOVA_AVX2 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
-  qp::Progress progress{0, false, 0, out};
+  qp::Progress progress{0, false, 0, 0, out};
   int32_t i = 0;
   if (n >= qp::kMainLoopMargin) {
     TakeBlock<false, kWrite>(in, qp::BytesBeforeFirst(in), n, progress);
@@ -115,7 +114,7 @@ ZOVA_AVX2 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out)
     TakeBlock<true, kWrite>(p, qp::Load32(p - 1), tail.input.length - t, progress);
   }
   if constexpr (kWrite) qp::EndTail(tail, progress);
-  return progress.count;
+  return qp::OutputBytes(progress, n);
 }
 
 }  // namespace

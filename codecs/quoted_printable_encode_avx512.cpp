@@ -108,7 +108,7 @@ ZOVA_AVX512 void WriteBlock(const unsigned char* p, __m256i before, int32_t left
 }
 
 ZOVA_AVX512 void Write(const unsigned char* in, int32_t n, unsigned char* out) {
-  qp::Progress progress{0, false, 0, out};
+  qp::Progress progress{0, false, 0, 0, out};
   int32_t i = 0;
   if (n >= qp::kMainLoopMargin) {
     WriteBlock<false>(in, qp::BytesBeforeFirst(in), n, progress);

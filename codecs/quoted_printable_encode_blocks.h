@@ -78,11 +78,13 @@ struct BlockMasks {
   int32_t length;      // the bytes of input in the block: 32, or fewer in the last one
 };
 
+// The bits below bit k, k from 0 to 32.
+inline uint32_t LowBits(int32_t k) { return k < kBlock ? (uint32_t{1} << k) - 1 : ~uint32_t{0}; }
+
 // The output width of the block's first k units: one byte for each, two more for each escape.
 template <class Bits>
 [[gnu::always_inline]] inline int32_t WidthBefore(const BlockMasks& masks, int32_t k) {
-  const uint32_t below = k < kBlock ? masks.escapes & ((uint32_t{1} << k) - 1) : masks.escapes;
-  return k + 2 * Bits::Ones(below);
+  return k + 2 * Bits::Ones(masks.escapes & LowBits(k));
 }
 
 // Where a line can reach a threshold. Let width(k) be the output width of the block's units up to and including
@@ -204,19 +206,29 @@ struct GroupPlan {
 // The four bytes at 12-15 of every group's source vector: "=", CR, LF, "=", first byte lowest.
 inline constexpr int32_t kGroupTail = kEscape | kCR << 8 | kLF << 16 | kEscape << 24;
 
-// Where the walk stands between blocks, and what the pass has done so far.
+// Where the walk stands between blocks, and what the pass has done so far. The counting pass sums escapes and
+// soft line breaks, each below 2^31 (there are fewer than input bytes), in 32 bits: the output, one byte per
+// input byte, 2 more per escape and 3 per break, may take more.
 struct Progress {
   int32_t column = 0;
   bool breakBefore = false;      // a soft line break before the next block's first byte
-  int64_t count = 0;             // the counting pass's sum of output bytes
+  uint32_t escapes = 0;          // escapes so far
+  uint32_t breaks = 0;           // soft line breaks so far
   unsigned char* out = nullptr;  // where the writing pass puts the next block's output
 };
 
-// Carries the scan's column and break over to the next block; gives the block's output length.
+inline int64_t OutputBytes(const Progress& progress, int32_t n) {
+  return n + 2 * int64_t{progress.escapes} + 3 * int64_t{progress.breaks};
+}
+
+// Carries the scan's column and break over to the next block and adds up its escapes and breaks; gives the
+// block's output length.
 template <class Bits>
 inline int32_t EndBlock(Progress& progress, const BlockScan& scan, const BlockMasks& masks) {
   progress.column = ColumnAfter<Bits>(scan, masks);
   progress.breakBefore = scan.breakAfter;
+  progress.escapes += static_cast<uint32_t>(Bits::Ones(masks.escapes & LowBits(masks.length)));
+  progress.breaks += static_cast<uint32_t>(Bits::Ones(scan.breaks));
   return OutputLength<Bits>(scan, masks);
 }
 

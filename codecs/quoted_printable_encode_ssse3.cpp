@@ -194,12 +194,11 @@ ZOVA_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t left, 
     ExpandBlock(block, scan.breaks, progress.out);
     progress.out += length;
   }
-  progress.count += length;
 }
 
 template <bool kWrite>
 ZOVA_SSSE3 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
-  qp::Progress progress{0, false, 0, out};
+  qp::Progress progress{0, false, 0, 0, out};
   int32_t i = 0;
   if (n >= qp::kMainLoopMargin) {
     // The input's first byte has none before it: a zero byte, which is no CR, stands in.
@@ -217,7 +216,7 @@ ZOVA_SSSE3 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out
     TakeBlock<true, kWrite>(p, Load16(p - 1), tail.input.length - t, progress);
   }
   if constexpr (kWrite) qp::EndTail(tail, progress);
-  return progress.count;
+  return qp::OutputBytes(progress, n);
 }
 
 }  // namespace
