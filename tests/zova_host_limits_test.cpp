@@ -79,7 +79,7 @@ TEST_F(LimitsTest, AFileLongerThanAHostStringHoldsIsNamedWithItsSize) {
   for (const FailedRun& c : cases) ExpectFailedRun(c);
 }
 
-TEST_F(LimitsTest, AFileThisHostCannotHoldIsNamedWithItsSize) {
+TEST_F(LimitsTest, InputThisHostCannotHoldIsNamedWithItsSize) {
   const std::string large = Sparse("large.bin", 300 * kMiB);
   const std::string longest = Sparse("longest.bin", kLongestString);
   RunOptions small;
@@ -96,6 +96,16 @@ TEST_F(LimitsTest, AFileThisHostCannotHoldIsNamedWithItsSize) {
        "zova-host: cannot read standard input: this 32-bit host could not hold its 314572800" + cannot},
   };
   for (const FailedRun& c : cases) ExpectFailedRun(c);
+
+  // A pipe has no size to read at: its block grows until the host has no room for a larger one.
+  RunOptions tiny;
+  tiny.addressSpaceLimit = 32 << 20;
+  tiny.input = std::string(24 << 20, 'p');
+  Ran piped = RunZovaHost({"call", "EncodeBase64"}, tiny);
+  EXPECT_EQ(piped.exitStatus, 2) << piped.err;
+  EXPECT_EQ(piped.out, "");
+  EXPECT_TRUE(piped.err.starts_with("zova-host: cannot read standard input: this 32-bit host could not hold more than "));
+  EXPECT_TRUE(piped.err.ends_with(" bytes of it in memory\n")) << piped.err;
 }
 
 TEST_F(LimitsTest, ANilResultSaysWhatTheHostSaw) {

@@ -88,7 +88,9 @@ class Mapper {
   }
   standin::HostString* Literal(const std::string& bytes, std::string* description) {
     standin::HostString* string = host_.NewString(bytes);
-    if (string == nullptr) throw Failure("this 32-bit host could not hold an argument of " + std::to_string(bytes.size()) + " bytes");
+    if (string == nullptr) {
+      throw Failure("this 32-bit host could not hold an argument of " + std::to_string(bytes.size()) + " bytes");
+    }
     *description = bytes.size() > kShownLiteral ? Count(string) + " of text" : QuoteBytes(bytes);
     return string;
   }

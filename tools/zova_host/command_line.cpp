@@ -102,6 +102,11 @@ const char* CommandName(CommandLine::Command command) {
   }
 }
 
+// Where an option of check given to another command belongs.
+std::string NotCheck(const std::string& option, CommandLine::Command command) {
+  return option + " is an option of check; " + CommandName(command) + " does not take it" + kSeeHelp;
+}
+
 std::optional<CommandLine::Command> CommandNamed(std::string_view word) {
   if (word == "list") return CommandLine::Command::kList;
   if (word == "call") return CommandLine::Command::kCall;
@@ -125,6 +130,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       if (arg == "--") {
         optionsEnded = true;
       } else if (GlobalOption(reader, arg, line)) {
+        // -v or --plugin, taken wherever it stands.
       } else if (arg == "-h" || arg == "--help") {
         line.command = Command::kHelp;
         return line;
@@ -132,9 +138,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         line.command = Command::kVersion;
         return line;
       } else if (CheckOption(reader, arg, line)) {
-        if (command && *command != Command::kCheck) {
-          throw Failure(OptionName(arg) + " is an option of check; " + CommandName(*command) + " does not take it" + kSeeHelp);
-        }
+        if (command && *command != Command::kCheck) throw Failure(NotCheck(OptionName(arg), *command));
         if (checkOption.empty()) checkOption = OptionName(arg);
       } else if (command) {
         throw Failure(std::string(CommandName(*command)) + " does not take " + QuoteBytes(arg) + kSeeHelp);
@@ -164,9 +168,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     throw Failure("check does not take " + QuoteBytes(arg) + kSeeHelp);
   }
   if (!command) throw Failure(std::string("no command given: the commands are list, call and check") + kSeeHelp);
-  if (!checkOption.empty() && *command != Command::kCheck) {
-    throw Failure(checkOption + " is an option of check; " + CommandName(*command) + " does not take it" + kSeeHelp);
-  }
+  if (!checkOption.empty() && *command != Command::kCheck) throw Failure(NotCheck(checkOption, *command));
   if (*command == Command::kCall && line.function.empty()) {
     throw Failure("call needs the name of a function (zova-host list shows them)");
   }

@@ -82,7 +82,8 @@ HostString* ReadToEnd(int fd, const std::string& name, Host& host) {
   size_t capacity = 0, used = 0;
   for (;;) {
     if (used == capacity) {
-      const size_t larger = capacity == 0 ? kFirstStreamBlock : size_t(std::min<uint64_t>(uint64_t{capacity} * 2, kLongestString + 1));
+      const size_t larger =
+          capacity == 0 ? kFirstStreamBlock : size_t(std::min<uint64_t>(uint64_t{capacity} * 2, kLongestString + 1));
       void* grown = std::realloc(block.get(), larger);
       if (grown == nullptr) {
         Fail(name, "this 32-bit host could not hold more than " + std::to_string(used) + " bytes of it in memory");
@@ -98,7 +99,9 @@ HostString* ReadToEnd(int fd, const std::string& name, Host& host) {
       Fail(name, std::strerror(errno));
     }
     used += size_t(got);
-    if (used > kLongestString) Fail(name, "it holds more than " + std::to_string(kLongestString) + " bytes, the most a host string holds");
+    if (used > kLongestString) {
+      Fail(name, "it holds more than " + std::to_string(kLongestString) + " bytes, the most a host string holds");
+    }
   }
   HostString* string = host.NewString(std::string_view(block.get(), used));
   if (string == nullptr) Fail(name, "this 32-bit host could not hold its " + std::to_string(used) + " bytes in memory");
