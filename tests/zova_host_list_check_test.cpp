@@ -111,6 +111,14 @@ TEST(CheckTest, RoundsScaleTheRandomPartAndVerboseCountsEachFunction) {
   EXPECT_EQ(functions, 6u) << two.out;
 }
 
+TEST(CheckTest, ItsOptionsMayStandBeforeItsName) {
+  Ran after = RunZovaHost({"check", "--seed", "3"});
+  Ran before = RunZovaHost({"--seed", "3", "check"});
+  EXPECT_EQ(before.exitStatus, 0) << before.err;
+  EXPECT_EQ(Lines(before.out).at(0), "checking " ZOVA_PLUGIN_PATH " (seed 3, 1 round)");
+  EXPECT_EQ(before.out, after.out);
+}
+
 class FaultyCheckTest : public ::testing::Test {
  protected:
   // One run for the whole suite: the hanging function costs two timeouts.
