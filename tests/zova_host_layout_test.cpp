@@ -35,7 +35,7 @@ TEST(PluginLocationTest, FoundFromTheExecutablesOwnPlaceNotTheWorkingDirectory) 
   fs::copy_file(ZOVA_HOST_PATH, bin / "zova-host");
   RunOptions elsewhere;
   elsewhere.environment["ZOVA_PLUGIN"] = std::nullopt;
-  elsewhere.directory = fs::path(ZOVA_PLUGIN_PATH).parent_path().string();  // beside the real plug-in
+  elsewhere.directory = fs::path(ZOVA_PLUGIN_PATH).parent_path().string();  // beside the shipped plug-in
 
   Ran alone = RunProgram((bin / "zova-host").string(), {"list"}, elsewhere);
   EXPECT_EQ(alone.exitStatus, 2);
