@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 
 namespace zova_test {
 namespace {
@@ -15,6 +16,7 @@ namespace {
 std::atomic<uintptr_t> gPluginStart{0};
 std::atomic<uintptr_t> gPluginEnd{0};
 std::atomic<MallocRefusal> gRefusal{nullptr};
+std::atomic<uint32_t> gEveryCall{0};
 
 // Room for the calls of the largest test; malloc cannot grow a container of its own calls. Calls beyond it are
 // counted but not kept, and ObservedMallocCalls then says so by a call of size SIZE_MAX.
@@ -63,6 +65,13 @@ MallocFunction NextMalloc() {
 
 }  // namespace
 
+bool MallocIsObservable() {
+  void* (*volatile allocate)(size_t) = &malloc;  // called through a pointer, so that the call is not elided
+  const uint32_t before = gEveryCall.load();
+  std::free(allocate(16));
+  return gEveryCall.load() != before;
+}
+
 void ObserveMallocFrom(const void* addressInPlugin) {
   RangeSearch search{reinterpret_cast<uintptr_t>(addressInPlugin)};
   dl_iterate_phdr(&FindObject, &search);
@@ -94,6 +103,7 @@ void RefuseMallocWhen(MallocRefusal refuse) { gRefusal.store(refuse); }
 
 extern "C" void* malloc(size_t size) {
   using namespace zova_test;
+  gEveryCall.fetch_add(1, std::memory_order_relaxed);
   const auto caller = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
   if (caller < gPluginStart.load(std::memory_order_relaxed) || caller >= gPluginEnd.load(std::memory_order_relaxed)) {
     return NextMalloc()(size);

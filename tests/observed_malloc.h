@@ -13,6 +13,10 @@ struct MallocCall {
   bool operator==(const MallocCall&) const = default;
 };
 
+// Whether calls of malloc reach this one. A tool that replaces malloc wherever it is defined (valgrind does, in
+// the program too) leaves nothing to observe.
+bool MallocIsObservable();
+
 // From now on notes every call of malloc made from code of the loaded object that holds `addressInPlugin`;
 // forgets what was noted before. Calls from elsewhere (the test, the stand-in host, the C++ runtime) go unnoted.
 void ObserveMallocFrom(const void* addressInPlugin);

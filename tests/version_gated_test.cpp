@@ -140,6 +140,9 @@ class VersionGatedTest : public RowTest {
   std::vector<Registered> registered_;
 };
 
+constexpr char kMallocReplaced[] =
+    "malloc is replaced by the tool this test runs under, so the plug-in's calls of it cannot be observed";
+
 // Blocks handed to definitions, freed at the end as a host that owns them may free them: free() aborts on an
 // address that malloc did not return.
 struct HostOwnedBlocks {
@@ -276,6 +279,7 @@ TEST_P(VersionGatedTest, AnArrayThatIsAlreadyACopyIsNotShrunkAgain) {
 }
 
 TEST_P(VersionGatedTest, EachCopyIsTheBlockMallocReturnedForTwelveBytesARecord) {
+  if (!MallocIsObservable()) GTEST_SKIP() << kMallocReplaced;
   HostVersion(5.8);
   HostOwnedBlocks owned;
   for (int32_t count : {3, 1, 200, 0, -1, INT_MIN}) {
@@ -293,6 +297,7 @@ TEST_P(VersionGatedTest, EachCopyIsTheBlockMallocReturnedForTwelveBytesARecord) 
 }
 
 TEST_P(VersionGatedTest, WhenMallocGivesNothingTheDefinitionKeepsItsArrayUntilALaterRegistration) {
+  if (!MallocIsObservable()) GTEST_SKIP() << kMallocReplaced;
   HostVersion(5.8);
   RefuseMallocWhen([](size_t) { return true; });
   Definition d(*layout_, 3);
@@ -311,6 +316,7 @@ TEST_P(VersionGatedTest, WhenMallocGivesNothingTheDefinitionKeepsItsArrayUntilAL
 }
 
 TEST_P(VersionGatedTest, AnEmptyArrayTakesWhatTheAllocationOfNoBytesGaveNilIncluded) {
+  if (!MallocIsObservable()) GTEST_SKIP() << kMallocReplaced;
   HostVersion(5.8);
   RefuseMallocWhen([](size_t size) { return size == 0; });
   Definition d(*layout_, 1);
@@ -327,6 +333,7 @@ constexpr int32_t kRecordsEach = 2;
 constexpr size_t kCopyBytes = 12 * kRecordsEach;
 
 TEST_P(VersionGatedTest, ThousandsOfCopiesAreExactBlocksAndEachIsNotShrunkAgain) {
+  if (!MallocIsObservable()) GTEST_SKIP() << kMallocReplaced;
   HostVersion(5.8);
   std::vector<Definition> definitions;
   definitions.reserve(kManyDefinitions);
@@ -357,6 +364,7 @@ TEST_P(VersionGatedTest, ThousandsOfCopiesAreExactBlocksAndEachIsNotShrunkAgain)
 // Without memory for its notes the plug-in still converts: the host gets its 12-byte copy at this registration,
 // and only a second registration of the same definition, which the host's contract rules out, is unguarded.
 TEST_P(VersionGatedTest, WithoutMemoryForItsNotesAnOldHostStillGetsEachCopy) {
+  if (!MallocIsObservable()) GTEST_SKIP() << kMallocReplaced;
   HostVersion(5.8);
   RefuseMallocWhen([](size_t size) { return size != kCopyBytes; });
   std::vector<Definition> definitions;
@@ -390,6 +398,7 @@ double OldHostVersion() { return 5.8; }
 void IgnoreDefinition(void*) {}
 
 TEST_P(VersionGatedTest, DefinitionsRegisteredOnManyThreadsAtOnceAreEachCopiedAndNoted) {
+  if (!MallocIsObservable()) GTEST_SKIP() << kMallocReplaced;
   // Services that keep no record, so that threads may call them at once; one registration binds both keys first.
   host_.Answer("ZOVAGetQXVersion", reinterpret_cast<void*>(&OldHostVersion));
   host_.Answer(Key(), reinterpret_cast<void*>(&IgnoreDefinition));
