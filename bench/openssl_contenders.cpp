@@ -1,35 +1,50 @@
-// OpenSSL's Base64 block codecs as contenders, each writing into a buffer it is given, malloc'd per call as a
-// host would have to. They know no line breaks, so they contend on unwrapped workloads only.
+// OpenSSL's Base64 codecs as contenders, each writing into a warm buffer it is given. The block codecs know
+// no line breaks, so they contend on unwrapped text only; the streaming decoder passes over line breaks.
 #include <openssl/evp.h>
 
-#include <cstdlib>
+#include <memory>
 
 #include "bench/contenders.h"
+#include "bench/placed_buffer.h"
 
 namespace zova_bench {
 namespace {
 
-bool Unwrapped(const Workload& workload) { return workload.lineWrap == 0; }
+using Buffer = std::shared_ptr<PlacedBuffer>;
+
+Buffer Output(size_t bytes) { return std::make_shared<PlacedBuffer>(bytes, Placement::kOutput); }
+
+const unsigned char* Bytes(const PreparedInput& input) {
+  return reinterpret_cast<const unsigned char*>(input.bytes.data());
+}
 
 const bool registered = AddContenders({
-    {Operation::kEncodeBase64, "openssl", Unwrapped,
-     [](const Workload&, const std::string& input) -> Runner {
-       return [input] {
-         // Four characters per started group of three, and the zero EVP_EncodeBlock writes after them.
-         auto* out = static_cast<unsigned char*>(std::malloc((input.size() + 2) / 3 * 4 + 1));
-         const int length = EVP_EncodeBlock(out, reinterpret_cast<const unsigned char*>(input.data()), int(input.size()));
-         std::free(out);
-         return size_t(length);
+    {Operation::kEncodeBase64, "openssl", "EVP_EncodeBlock", Unwrapped, /*sameResult=*/true,
+     [](const Workload&, const PreparedInput& input) -> Runner {
+       // Four characters per started group of three, and the zero EVP_EncodeBlock writes after them.
+       Buffer out = Output((input.bytes.size() + 2) / 3 * 4 + 1);
+       return [out, in = Bytes(input), n = int(input.bytes.size())] { return size_t(EVP_EncodeBlock(out->data(), in, n)); };
+     }},
+    // The block decoder counts the bytes that pad characters stand for, so its length is not zova's.
+    {Operation::kDecodeBase64, "openssl", "EVP_DecodeBlock", Unwrapped, /*sameResult=*/false,
+     [](const Workload&, const PreparedInput& input) -> Runner {
+       Buffer out = Output(input.bytes.size() / 4 * 3 + 1);  // three bytes per group of four characters
+       return [out, in = Bytes(input), n = int(input.bytes.size())] {
+         const int length = EVP_DecodeBlock(out->data(), in, n);
+         return length < 0 ? kNilResult : size_t(length);
        };
      }},
-    {Operation::kDecodeBase64, "openssl", Unwrapped,
-     [](const Workload&, const std::string& input) -> Runner {
-       return [input] {
-         // Three bytes per group of four characters.
-         auto* out = static_cast<unsigned char*>(std::malloc(input.size() / 4 * 3 + 1));
-         const int length = EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(input.data()), int(input.size()));
-         std::free(out);
-         return length < 0 ? kNilResult : size_t(length);
+    {Operation::kDecodeBase64, "openssl-stream", "EVP_DecodeUpdate and EVP_DecodeFinal", AnyWorkload,
+     /*sameResult=*/true,
+     [](const Workload&, const PreparedInput& input) -> Runner {
+       Buffer out = Output(input.bytes.size() / 4 * 3 + 3);
+       std::shared_ptr<EVP_ENCODE_CTX> context(EVP_ENCODE_CTX_new(), &EVP_ENCODE_CTX_free);
+       return [out, context, in = Bytes(input), n = int(input.bytes.size())] {
+         int length = 0, last = 0;
+         EVP_DecodeInit(context.get());
+         if (EVP_DecodeUpdate(context.get(), out->data(), &length, in, n) < 0) return kNilResult;
+         if (EVP_DecodeFinal(context.get(), out->data() + length, &last) < 0) return kNilResult;
+         return size_t(length + last);
        };
      }},
 });

@@ -1,0 +1,91 @@
+// modp's Base64 and URL codecs as contenders, each writing into a warm buffer it is given. Its Base64 calls
+// know no line breaks: on 76-column text they are called once per line, as a caller would have to.
+#include <modp_b64.h>
+#include <modp_burl.h>
+
+#include <cstring>
+#include <memory>
+
+#include "bench/contenders.h"
+#include "bench/placed_buffer.h"
+
+namespace zova_bench {
+namespace {
+
+using Buffer = std::shared_ptr<PlacedBuffer>;
+
+Buffer Output(size_t bytes) { return std::make_shared<PlacedBuffer>(bytes, Placement::kOutput); }
+
+// 57 bytes make one 76-column line.
+constexpr size_t kBytesPerLine = 57;
+
+// Lines of 76 characters, each full one followed by CR LF, as zova writes them.
+size_t EncodeLines(char* out, const char* in, size_t n) {
+  char* const start = out;
+  for (size_t done = 0; done < n; done += kBytesPerLine) {
+    const size_t line = n - done < kBytesPerLine ? n - done : kBytesPerLine;
+    out += modp_b64_encode(out, in + done, line);  // it ends the text with a zero, which CR overwrites
+    if (line == kBytesPerLine) {
+      *out++ = '\r';
+      *out++ = '\n';
+    }
+  }
+  return size_t(out - start);
+}
+
+// Each line up to its LF, less a CR before it; kNilResult when a line is not whole groups of the alphabet.
+size_t DecodeLines(char* out, const char* in, size_t n) {
+  char* const start = out;
+  const char* const end = in + n;
+  while (in < end) {
+    const char* lf = static_cast<const char*>(std::memchr(in, '\n', size_t(end - in)));
+    const char* lineEnd = lf != nullptr ? lf : end;
+    const char* textEnd = lineEnd > in && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+    const size_t written = modp_b64_decode(out, in, size_t(textEnd - in));
+    if (written == size_t(-1)) return kNilResult;
+    out += written;
+    in = lf != nullptr ? lf + 1 : end;
+  }
+  return size_t(out - start);
+}
+
+const bool registered = AddContenders({
+    {Operation::kEncodeBase64, "modp", "modp_b64_encode", Unwrapped, /*sameResult=*/true,
+     [](const Workload&, const PreparedInput& input) -> Runner {
+       Buffer out = Output(modp_b64_encode_len(input.bytes.size()));
+       return [out, in = input.bytes] { return modp_b64_encode(out->chars(), in.data(), in.size()); };
+     }},
+    {Operation::kEncodeBase64, "modp-lines", "modp_b64_encode, called per line", Wrapped76, /*sameResult=*/true,
+     [](const Workload&, const PreparedInput& input) -> Runner {
+       Buffer out = Output(input.expectedOutput + 1);
+       return [out, in = input.bytes] { return EncodeLines(out->chars(), in.data(), in.size()); };
+     }},
+    {Operation::kDecodeBase64, "modp", "modp_b64_decode", Unwrapped, /*sameResult=*/true,
+     [](const Workload&, const PreparedInput& input) -> Runner {
+       Buffer out = Output(modp_b64_decode_len(input.bytes.size()));
+       return [out, in = input.bytes] {
+         const size_t length = modp_b64_decode(out->chars(), in.data(), in.size());
+         return length == size_t(-1) ? kNilResult : length;
+       };
+     }},
+    {Operation::kDecodeBase64, "modp-lines", "modp_b64_decode, called per line", Wrapped76, /*sameResult=*/true,
+     [](const Workload&, const PreparedInput& input) -> Runner {
+       Buffer out = Output(modp_b64_decode_len(input.bytes.size()));
+       return [out, in = input.bytes] { return DecodeLines(out->chars(), in.data(), in.size()); };
+     }},
+    // It writes "+" for a space, which zova escapes as "%20", so text comes out shorter.
+    {Operation::kEncodeURLComponent, "modp", "modp_burl_encode", AnyWorkload, /*sameResult=*/false,
+     [](const Workload&, const PreparedInput& input) -> Runner {
+       Buffer out = Output(modp_burl_encode_len(input.bytes.size()));
+       return [out, in = input.bytes] { return modp_burl_encode(out->chars(), in.data(), in.size()); };
+     }},
+    // The raw decoder leaves "+" as it is, as zova does.
+    {Operation::kDecodeURLComponent, "modp", "modp_burl_decode_raw", AnyWorkload, /*sameResult=*/true,
+     [](const Workload&, const PreparedInput& input) -> Runner {
+       Buffer out = Output(modp_burl_decode_len(input.bytes.size()));
+       return [out, in = input.bytes] { return modp_burl_decode_raw(out->chars(), in.data(), in.size()); };
+     }},
+});
+
+}  // namespace
+}  // namespace zova_bench
