@@ -181,6 +181,7 @@ const char* OperationName(Operation operation) {
 int main(int argc, char** argv) {
   zova_bench::KeepFreedMemoryMapped();
   zova_bench::RegisterMatrix();
+  benchmark::AddCustomContext("peers", ZOVA_BENCH_PEERS);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
