@@ -30,6 +30,8 @@ struct Workload {
 struct PreparedInput {
   std::string_view bytes;
   size_t expectedOutput;
+
+  const unsigned char* unsignedBytes() const { return reinterpret_cast<const unsigned char*>(bytes.data()); }
 };
 
 // One call on a prepared input; the output length, or kNilResult when the codec gave no result.

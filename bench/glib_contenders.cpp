@@ -3,19 +3,11 @@
 // they contend on text workloads only; the byte calls take any input.
 #include <glib.h>
 
-#include <memory>
-
 #include "bench/contenders.h"
 #include "bench/placed_buffer.h"
 
 namespace zova_bench {
 namespace {
-
-using Buffer = std::shared_ptr<PlacedBuffer>;
-
-Buffer Output(size_t bytes) { return std::make_shared<PlacedBuffer>(bytes, Placement::kOutput); }
-
-const guchar* Bytes(const PreparedInput& input) { return reinterpret_cast<const guchar*>(input.bytes.data()); }
 
 // What g_base64_encode_step asks of its buffer: four characters per group of three and one more group, four
 // characters that the state may hold back, and with line breaks one LF per 76 characters and one more.
@@ -25,8 +17,8 @@ size_t Base64EncodeRoom(size_t n) {
 }
 
 Runner Base64Encode(const PreparedInput& input, gboolean breakLines) {
-  Buffer out = Output(Base64EncodeRoom(input.bytes.size()));
-  return [out, in = Bytes(input), n = input.bytes.size(), breakLines] {
+  SharedBuffer out = OutputBuffer(Base64EncodeRoom(input.bytes.size()));
+  return [out, in = input.unsignedBytes(), n = input.bytes.size(), breakLines] {
     gint state = 0, save = 0;
     char* text = reinterpret_cast<char*>(out->data());
     const gsize written = g_base64_encode_step(in, n, breakLines, text, &state, &save);
@@ -43,7 +35,7 @@ const bool registered = AddContenders({
     // GLib's decoder passes over line breaks as ours does, so it takes wrapped input too.
     {Operation::kDecodeBase64, "glib", "g_base64_decode_step", AnyWorkload, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       Buffer out = Output(input.bytes.size() / 4 * 3 + 3);
+       SharedBuffer out = OutputBuffer(input.bytes.size() / 4 * 3 + 3);
        return [out, in = input.bytes] {
          gint state = 0;
          guint save = 0;
@@ -63,7 +55,7 @@ const bool registered = AddContenders({
     // It leaves "~" as it is, which zova escapes, so random bytes come out a little shorter.
     {Operation::kEncodeURLComponent, "glib-bytes", "g_uri_escape_bytes", AnyWorkload, /*sameResult=*/false,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       return [in = Bytes(input), n = input.bytes.size()] {
+       return [in = input.unsignedBytes(), n = input.bytes.size()] {
          char* out = g_uri_escape_bytes(in, n, nullptr);
          const size_t length = std::char_traits<char>::length(out);
          g_free(out);

@@ -3,21 +3,11 @@
 // from is the one the library's own context set-up gives.
 #include <gmime/gmime-encodings.h>
 
-#include <memory>
-
 #include "bench/contenders.h"
 #include "bench/placed_buffer.h"
 
 namespace zova_bench {
 namespace {
-
-using Buffer = std::shared_ptr<PlacedBuffer>;
-
-Buffer Output(size_t bytes) { return std::make_shared<PlacedBuffer>(bytes, Placement::kOutput); }
-
-const unsigned char* Bytes(const PreparedInput& input) {
-  return reinterpret_cast<const unsigned char*>(input.bytes.data());
-}
 
 GMimeEncoding Started(GMimeContentEncoding encoding, bool encode) {
   GMimeEncoding state;
@@ -35,8 +25,8 @@ using Step = size_t (*)(const unsigned char* in, size_t length, unsigned char* o
 // library asks for this input.
 Runner WholeInput(const PreparedInput& input, GMimeContentEncoding encoding, bool encode, Step step) {
   GMimeEncoding start = Started(encoding, encode);
-  Buffer out = Output(g_mime_encoding_outlen(&start, input.bytes.size()));
-  return [out, start, step, in = Bytes(input), n = input.bytes.size()] {
+  SharedBuffer out = OutputBuffer(g_mime_encoding_outlen(&start, input.bytes.size()));
+  return [out, start, step, in = input.unsignedBytes(), n = input.bytes.size()] {
     GMimeEncoding state = start;
     return step(in, n, out->data(), &state.state, &state.save);
   };

@@ -4,17 +4,12 @@
 #include <modp_burl.h>
 
 #include <cstring>
-#include <memory>
 
 #include "bench/contenders.h"
 #include "bench/placed_buffer.h"
 
 namespace zova_bench {
 namespace {
-
-using Buffer = std::shared_ptr<PlacedBuffer>;
-
-Buffer Output(size_t bytes) { return std::make_shared<PlacedBuffer>(bytes, Placement::kOutput); }
 
 // 57 bytes make one 76-column line.
 constexpr size_t kBytesPerLine = 57;
@@ -52,17 +47,17 @@ size_t DecodeLines(char* out, const char* in, size_t n) {
 const bool registered = AddContenders({
     {Operation::kEncodeBase64, "modp", "modp_b64_encode", Unwrapped, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       Buffer out = Output(modp_b64_encode_len(input.bytes.size()));
+       SharedBuffer out = OutputBuffer(modp_b64_encode_len(input.bytes.size()));
        return [out, in = input.bytes] { return modp_b64_encode(out->chars(), in.data(), in.size()); };
      }},
     {Operation::kEncodeBase64, "modp-lines", "modp_b64_encode, called per line", Wrapped76, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       Buffer out = Output(input.expectedOutput + 1);
+       SharedBuffer out = OutputBuffer(input.expectedOutput + 1);
        return [out, in = input.bytes] { return EncodeLines(out->chars(), in.data(), in.size()); };
      }},
     {Operation::kDecodeBase64, "modp", "modp_b64_decode", Unwrapped, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       Buffer out = Output(modp_b64_decode_len(input.bytes.size()));
+       SharedBuffer out = OutputBuffer(modp_b64_decode_len(input.bytes.size()));
        return [out, in = input.bytes] {
          const size_t length = modp_b64_decode(out->chars(), in.data(), in.size());
          return length == size_t(-1) ? kNilResult : length;
@@ -70,19 +65,19 @@ const bool registered = AddContenders({
      }},
     {Operation::kDecodeBase64, "modp-lines", "modp_b64_decode, called per line", Wrapped76, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       Buffer out = Output(modp_b64_decode_len(input.bytes.size()));
+       SharedBuffer out = OutputBuffer(modp_b64_decode_len(input.bytes.size()));
        return [out, in = input.bytes] { return DecodeLines(out->chars(), in.data(), in.size()); };
      }},
     // It writes "+" for a space, which zova escapes as "%20", so text comes out shorter.
     {Operation::kEncodeURLComponent, "modp", "modp_burl_encode", AnyWorkload, /*sameResult=*/false,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       Buffer out = Output(modp_burl_encode_len(input.bytes.size()));
+       SharedBuffer out = OutputBuffer(modp_burl_encode_len(input.bytes.size()));
        return [out, in = input.bytes] { return modp_burl_encode(out->chars(), in.data(), in.size()); };
      }},
     // The raw decoder leaves "+" as it is, as zova does.
     {Operation::kDecodeURLComponent, "modp", "modp_burl_decode_raw", AnyWorkload, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       Buffer out = Output(modp_burl_decode_len(input.bytes.size()));
+       SharedBuffer out = OutputBuffer(modp_burl_decode_len(input.bytes.size()));
        return [out, in = input.bytes] { return modp_burl_decode_raw(out->chars(), in.data(), in.size()); };
      }},
 });

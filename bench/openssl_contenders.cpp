@@ -10,26 +10,20 @@
 namespace zova_bench {
 namespace {
 
-using Buffer = std::shared_ptr<PlacedBuffer>;
-
-Buffer Output(size_t bytes) { return std::make_shared<PlacedBuffer>(bytes, Placement::kOutput); }
-
-const unsigned char* Bytes(const PreparedInput& input) {
-  return reinterpret_cast<const unsigned char*>(input.bytes.data());
-}
-
 const bool registered = AddContenders({
     {Operation::kEncodeBase64, "openssl", "EVP_EncodeBlock", Unwrapped, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
        // Four characters per started group of three, and the zero EVP_EncodeBlock writes after them.
-       Buffer out = Output((input.bytes.size() + 2) / 3 * 4 + 1);
-       return [out, in = Bytes(input), n = int(input.bytes.size())] { return size_t(EVP_EncodeBlock(out->data(), in, n)); };
+       SharedBuffer out = OutputBuffer((input.bytes.size() + 2) / 3 * 4 + 1);
+       return [out, in = input.unsignedBytes(), n = int(input.bytes.size())] {
+         return size_t(EVP_EncodeBlock(out->data(), in, n));
+       };
      }},
     // The block decoder counts the bytes that pad characters stand for, so its length is not zova's.
     {Operation::kDecodeBase64, "openssl", "EVP_DecodeBlock", Unwrapped, /*sameResult=*/false,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       Buffer out = Output(input.bytes.size() / 4 * 3 + 1);  // three bytes per group of four characters
-       return [out, in = Bytes(input), n = int(input.bytes.size())] {
+       SharedBuffer out = OutputBuffer(input.bytes.size() / 4 * 3 + 1);  // three bytes per group of four characters
+       return [out, in = input.unsignedBytes(), n = int(input.bytes.size())] {
          const int length = EVP_DecodeBlock(out->data(), in, n);
          return length < 0 ? kNilResult : size_t(length);
        };
@@ -37,9 +31,9 @@ const bool registered = AddContenders({
     {Operation::kDecodeBase64, "openssl-stream", "EVP_DecodeUpdate and EVP_DecodeFinal", AnyWorkload,
      /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       Buffer out = Output(input.bytes.size() / 4 * 3 + 3);
+       SharedBuffer out = OutputBuffer(input.bytes.size() / 4 * 3 + 3);
        std::shared_ptr<EVP_ENCODE_CTX> context(EVP_ENCODE_CTX_new(), &EVP_ENCODE_CTX_free);
-       return [out, context, in = Bytes(input), n = int(input.bytes.size())] {
+       return [out, context, in = input.unsignedBytes(), n = int(input.bytes.size())] {
          int length = 0, last = 0;
          EVP_DecodeInit(context.get());
          if (EVP_DecodeUpdate(context.get(), out->data(), &length, in, n) < 0) return kNilResult;

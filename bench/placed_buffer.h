@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 namespace zova_bench {
@@ -45,5 +46,9 @@ class PlacedBuffer {
   unsigned char* data_;
   size_t size_;
 };
+
+// A warm output buffer, shared by a runner and its copies.
+using SharedBuffer = std::shared_ptr<PlacedBuffer>;
+inline SharedBuffer OutputBuffer(size_t bytes) { return std::make_shared<PlacedBuffer>(bytes, Placement::kOutput); }
 
 }  // namespace zova_bench
