@@ -25,17 +25,24 @@ struct Workload {
   int lineWrap = 0;
 };
 
-// A workload made at one size, as every contender gets it: the codec input (placed as an input, see
-// placed_buffer.h) and the length of the exact result, zova's.
+// A workload made at one size, as every contender gets it: distinct inputs of that kind and size (many at
+// small sizes, see main.cpp), all placed in one warm block with a free byte before and a zero after each, and
+// the length of each one's exact result, zova's. It outlives every runner bound to it.
 struct PreparedInput {
-  std::string_view bytes;
-  size_t expectedOutput;
+  std::vector<char*> texts;
+  std::vector<size_t> lengths;
+  std::vector<size_t> expectedOutputs;
+  size_t largestLength = 0;
+  size_t largestOutput = 0;
 
-  const unsigned char* unsignedBytes() const { return reinterpret_cast<const unsigned char*>(bytes.data()); }
+  size_t count() const { return texts.size(); }
+  std::string_view text(size_t variant) const { return {texts[variant], lengths[variant]}; }
+  const unsigned char* bytes(size_t variant) const { return reinterpret_cast<const unsigned char*>(texts[variant]); }
 };
 
-// One call on a prepared input; the output length, or kNilResult when the codec gave no result.
-using Runner = std::function<size_t()>;
+// One call on one of the prepared inputs, by its number; the output length, or kNilResult when the codec gave
+// no result.
+using Runner = std::function<size_t(size_t variant)>;
 inline constexpr size_t kNilResult = size_t(-1);
 
 struct Contender {
@@ -47,8 +54,8 @@ struct Contender {
   // Whether it writes zova's result byte for byte, so that its length must be the expected one. Peers that
   // write another form (LF line ends, "+" for a space, pad bytes kept) are timed but not checked.
   bool sameResult;
-  // Prepares once what the codec needs (output buffers are made and touched here); the runner then calls the
-  // codec on the prepared input, once per benchmark iteration.
+  // Prepares once what the codec needs (output buffers for the largest result are made and touched here); the
+  // runner then calls the codec on one prepared input per benchmark iteration, each in turn.
   std::function<Runner(const Workload&, const PreparedInput&)> bind;
   // The largest plain-data size it takes (libcurl, for one, refuses results past 8 MB).
   size_t largestSize = size_t(-1);

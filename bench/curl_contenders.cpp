@@ -19,8 +19,8 @@ const bool registered = AddContenders({
     // It leaves "~" as it is, which zova escapes, so random bytes come out a little shorter.
     {Operation::kEncodeURLComponent, "curl", "curl_easy_escape", AnyWorkload, /*sameResult=*/false,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       return [in = input.bytes] {
-         char* out = curl_easy_escape(Handle(), in.data(), int(in.size()));
+       return [&input](size_t v) {
+         char* out = curl_easy_escape(Handle(), input.texts[v], int(input.lengths[v]));
          if (out == nullptr) return kNilResult;
          const size_t length = std::char_traits<char>::length(out);
          curl_free(out);
@@ -30,9 +30,9 @@ const bool registered = AddContenders({
      kLargestEscapedInput},
     {Operation::kDecodeURLComponent, "curl", "curl_easy_unescape", AnyWorkload, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       return [in = input.bytes] {
+       return [&input](size_t v) {
          int length = 0;
-         char* out = curl_easy_unescape(Handle(), in.data(), int(in.size()), &length);
+         char* out = curl_easy_unescape(Handle(), input.texts[v], int(input.lengths[v]), &length);
          if (out == nullptr) return kNilResult;
          curl_free(out);
          return size_t(length);

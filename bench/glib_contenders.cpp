@@ -17,11 +17,11 @@ size_t Base64EncodeRoom(size_t n) {
 }
 
 Runner Base64Encode(const PreparedInput& input, gboolean breakLines) {
-  SharedBuffer out = OutputBuffer(Base64EncodeRoom(input.bytes.size()));
-  return [out, in = input.unsignedBytes(), n = input.bytes.size(), breakLines] {
+  SharedBuffer out = OutputBuffer(Base64EncodeRoom(input.largestLength));
+  return [out, &input, breakLines](size_t v) {
     gint state = 0, save = 0;
-    char* text = reinterpret_cast<char*>(out->data());
-    const gsize written = g_base64_encode_step(in, n, breakLines, text, &state, &save);
+    char* text = out->chars();
+    const gsize written = g_base64_encode_step(input.bytes(v), input.lengths[v], breakLines, text, &state, &save);
     return size_t(written + g_base64_encode_close(breakLines, text + written, &state, &save));
   };
 }
@@ -35,18 +35,18 @@ const bool registered = AddContenders({
     // GLib's decoder passes over line breaks as ours does, so it takes wrapped input too.
     {Operation::kDecodeBase64, "glib", "g_base64_decode_step", AnyWorkload, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       SharedBuffer out = OutputBuffer(input.bytes.size() / 4 * 3 + 3);
-       return [out, in = input.bytes] {
+       SharedBuffer out = OutputBuffer(input.largestLength / 4 * 3 + 3);
+       return [out, &input](size_t v) {
          gint state = 0;
          guint save = 0;
-         return size_t(g_base64_decode_step(in.data(), in.size(), out->data(), &state, &save));
+         return size_t(g_base64_decode_step(input.texts[v], input.lengths[v], out->data(), &state, &save));
        };
      }},
     // No reserved characters allowed through, no UTF-8 left as it is: every byte but the unreserved ones escaped.
     {Operation::kEncodeURLComponent, "glib", "g_uri_escape_string", TextWorkload, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       return [in = input.bytes.data()] {
-         char* out = g_uri_escape_string(in, nullptr, FALSE);
+       return [&input](size_t v) {
+         char* out = g_uri_escape_string(input.texts[v], nullptr, FALSE);
          const size_t length = std::char_traits<char>::length(out);
          g_free(out);
          return length;
@@ -55,8 +55,8 @@ const bool registered = AddContenders({
     // It leaves "~" as it is, which zova escapes, so random bytes come out a little shorter.
     {Operation::kEncodeURLComponent, "glib-bytes", "g_uri_escape_bytes", AnyWorkload, /*sameResult=*/false,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       return [in = input.unsignedBytes(), n = input.bytes.size()] {
-         char* out = g_uri_escape_bytes(in, n, nullptr);
+       return [&input](size_t v) {
+         char* out = g_uri_escape_bytes(input.bytes(v), input.lengths[v], nullptr);
          const size_t length = std::char_traits<char>::length(out);
          g_free(out);
          return length;
@@ -64,8 +64,8 @@ const bool registered = AddContenders({
      }},
     {Operation::kDecodeURLComponent, "glib", "g_uri_unescape_segment", TextWorkload, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       return [in = input.bytes] {
-         char* out = g_uri_unescape_segment(in.data(), in.data() + in.size(), nullptr);
+       return [&input](size_t v) {
+         char* out = g_uri_unescape_segment(input.texts[v], input.texts[v] + input.lengths[v], nullptr);
          if (out == nullptr) return kNilResult;
          const size_t length = std::char_traits<char>::length(out);
          g_free(out);
@@ -74,8 +74,8 @@ const bool registered = AddContenders({
      }},
     {Operation::kDecodeURLComponent, "glib-bytes", "g_uri_unescape_bytes", AnyWorkload, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       return [in = input.bytes] {
-         GBytes* out = g_uri_unescape_bytes(in.data(), gssize(in.size()), nullptr, nullptr);
+       return [&input](size_t v) {
+         GBytes* out = g_uri_unescape_bytes(input.texts[v], gssize(input.lengths[v]), nullptr, nullptr);
          if (out == nullptr) return kNilResult;
          const size_t length = g_bytes_get_size(out);
          g_bytes_unref(out);

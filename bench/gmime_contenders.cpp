@@ -25,10 +25,10 @@ using Step = size_t (*)(const unsigned char* in, size_t length, unsigned char* o
 // library asks for this input.
 Runner WholeInput(const PreparedInput& input, GMimeContentEncoding encoding, bool encode, Step step) {
   GMimeEncoding start = Started(encoding, encode);
-  SharedBuffer out = OutputBuffer(g_mime_encoding_outlen(&start, input.bytes.size()));
-  return [out, start, step, in = input.unsignedBytes(), n = input.bytes.size()] {
+  SharedBuffer out = OutputBuffer(g_mime_encoding_outlen(&start, input.largestLength));
+  return [out, start, step, &input](size_t v) {
     GMimeEncoding state = start;
-    return step(in, n, out->data(), &state.state, &state.save);
+    return step(input.bytes(v), input.lengths[v], out->data(), &state.state, &state.save);
   };
 }
 

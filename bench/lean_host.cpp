@@ -106,10 +106,26 @@ HostString* LeanBuildString(const char* contents, int32_t length) {
   return NewPlacedString(contents, length, Placement::kOutput);
 }
 
+HostString* NewStringOver(char* text, int32_t length) {
+  auto* string = new HostString{};
+  string->magic = standin::kStringMagic;
+  string->buffer = reinterpret_cast<unsigned char*>(text) - 1;
+  string->refCount = 1;
+  string->byteLength = length;
+  string->encoding = standin::kNoEncoding;
+  string->buffer[0] = static_cast<unsigned char>(length > 255 ? 255 : length);
+  return string;  // no mapping: the text is not the host's to keep
+}
+
 void LeanLockString(HostString* string) { ++string->refCount; }
 
 void LeanUnlockString(HostString* string) {
-  if (--string->refCount == 0) KeepBlock({static_cast<unsigned char*>(string->mapping), string->mappingBytes});
+  if (--string->refCount != 0) return;
+  if (string->mapping == nullptr) {
+    delete string;
+  } else {
+    KeepBlock({static_cast<unsigned char*>(string->mapping), string->mappingBytes});
+  }
 }
 
 void LeanSetStringEncoding(HostString* string, uint32_t encoding) { string->encoding = encoding; }

@@ -26,6 +26,9 @@ struct CodecFunctions {
 // results apart, see placed_buffer.h), not filled, freed with the last reference.
 standin::HostString* NewPlacedString(const char* contents, int32_t length, Placement placement);
 standin::HostString* LeanBuildString(const char* contents, int32_t length);  // a result: placed as an output
+// A host string over text that the caller owns and keeps, with a byte before it for the length prefix and a
+// zero after it; its last release frees the object alone.
+standin::HostString* NewStringOver(char* text, int32_t length);
 void LeanLockString(standin::HostString* string);
 void LeanUnlockString(standin::HostString* string);
 void LeanSetStringEncoding(standin::HostString* string, uint32_t encoding);

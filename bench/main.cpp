@@ -4,7 +4,9 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,8 +46,8 @@ std::vector<Workload> Workloads() {
 
 // The codec input for a workload: the plain data itself for an encoder, its encoded form for a decoder; and
 // the length of the exact result, which for a decoder is the plain data's.
-std::pair<std::string, size_t> CodecInput(const Workload& workload, size_t size) {
-  std::string plain = MakeSource(workload.source, size);
+std::pair<std::string, size_t> CodecInput(const Workload& workload, size_t size, unsigned variant) {
+  std::string plain = MakeSource(workload.source, size, variant);
   switch (workload.operation) {
     case Operation::kEncodeBase64: {
       const size_t resultLength = ReferenceEncodeBase64(plain, workload.lineWrap).size();
@@ -66,6 +68,23 @@ std::pair<std::string, size_t> CodecInput(const Workload& workload, size_t size)
   return {};
 }
 
+// Small inputs are many distinct ones, taken in turn, as a host's calls never see the same data twice. A
+// branch predictor that meets the same few kilobytes thousands of times learns their branches: one 4 KiB input
+// of random bytes, repeated, ran zova's quoted-printable encoder at 140 MB/s over a third of a second and at
+// 278 MB/s over a second. 256 KiB of distinct inputs are more branches than any predictor holds, and little
+// enough to stay in a core's L2 cache, as a part just received would be.
+constexpr size_t kRotationBytes = size_t(256) << 10;
+
+unsigned VariantCount(size_t size) { return size >= kRotationBytes ? 1 : unsigned(kRotationBytes / size); }
+
+// The distance between two inputs in their block: a byte before each (a host string's length prefix), its
+// text, and a zero after it. Inputs of half a page or more each start a page of their own, at the input page
+// offset; shorter ones start on consecutive cache lines.
+size_t VariantStride(size_t largestLength) {
+  const size_t unit = largestLength >= kPageBytes / 2 ? kPageBytes : 64;
+  return (largestLength + 2 + unit - 1) / unit * unit;
+}
+
 // The benchmarks of one workload and size run one after another, so the last prepared input serves them all;
 // it is made when the first of them runs, not at registration, so a filtered run makes only its own.
 const PreparedInput& Prepare(const Workload& workload, size_t size) {
@@ -73,21 +92,37 @@ const PreparedInput& Prepare(const Workload& workload, size_t size) {
     Operation operation{};
     std::string label;
     size_t size = 0;
-    std::unique_ptr<PlacedBuffer> input;
-    PreparedInput view{};
+    std::unique_ptr<PlacedBuffer> block;
+    PreparedInput input;
   };
   static Prepared last;
-  if (last.input == nullptr || last.operation != workload.operation || last.label != workload.label ||
-      last.size != size) {
-    last.input.reset();  // 32 MiB inputs: the old one goes before the new one is made
-    auto [bytes, resultLength] = CodecInput(workload, size);
-    last.input = std::make_unique<PlacedBuffer>(bytes, Placement::kInput);
-    last.operation = workload.operation;
-    last.label = workload.label;
-    last.size = size;
-    last.view = {last.input->view(), resultLength};
+  if (last.block != nullptr && last.operation == workload.operation && last.label == workload.label &&
+      last.size == size) {
+    return last.input;
   }
-  return last.view;
+  last.block.reset();  // 32 MiB inputs: the old one goes before the new one is made
+  last.input = {};
+  std::vector<std::string> texts;
+  PreparedInput& input = last.input;
+  for (unsigned variant = 0; variant < VariantCount(size); ++variant) {
+    auto [text, resultLength] = CodecInput(workload, size, variant);
+    input.lengths.push_back(text.size());
+    input.expectedOutputs.push_back(resultLength);
+    input.largestLength = std::max(input.largestLength, text.size());
+    input.largestOutput = std::max(input.largestOutput, resultLength);
+    texts.push_back(std::move(text));
+  }
+  const size_t stride = VariantStride(input.largestLength);
+  last.block = std::make_unique<PlacedBuffer>(stride * texts.size(), Placement::kInput);
+  for (size_t variant = 0; variant < texts.size(); ++variant) {
+    char* at = last.block->chars() + variant * stride;
+    std::memcpy(at, texts[variant].data(), texts[variant].size());
+    input.texts.push_back(at);
+  }
+  last.operation = workload.operation;
+  last.label = workload.label;
+  last.size = size;
+  return input;
 }
 
 // Benchmarks that could not run; the program fails when there are any, so that the smoke test notices.
@@ -107,23 +142,33 @@ long MinorPageFaults() {
 void RunContender(benchmark::State& state, const Contender* contender, const Workload* workload, size_t size) {
   const PreparedInput& input = Prepare(*workload, size);
   Runner run = contender->bind(*workload, input);
-  size_t outputBytes = run();
-  if (outputBytes == kNilResult) return Fail(state, "the codec gave no result");
-  if (contender->sameResult && outputBytes != input.expectedOutput) {
-    return Fail(state, "a result of " + std::to_string(outputBytes) + " bytes, not " +
-                           std::to_string(input.expectedOutput));
+  // One turn over the inputs before timing: it checks every result and leaves the buffers warm.
+  size_t inputBytes = 0, outputBytes = 0;
+  for (size_t variant = 0; variant < input.count(); ++variant) {
+    const size_t length = run(variant);
+    if (length == kNilResult) return Fail(state, "the codec gave no result");
+    if (contender->sameResult && length != input.expectedOutputs[variant]) {
+      return Fail(state, "a result of " + std::to_string(length) + " bytes, not " +
+                             std::to_string(input.expectedOutputs[variant]) + ", for input " + std::to_string(variant));
+    }
+    inputBytes += input.lengths[variant];
+    outputBytes += length;
   }
   const long faultsBefore = MinorPageFaults();
+  int64_t bytesRead = 0;
+  size_t variant = 0;
   for (auto _ : state) {
-    outputBytes = run();
-    benchmark::DoNotOptimize(outputBytes);
+    benchmark::DoNotOptimize(run(variant));
+    bytesRead += int64_t(input.lengths[variant]);
+    if (++variant == input.count()) variant = 0;
   }
   const long faults = MinorPageFaults() - faultsBefore;
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.bytes.size()));
+  state.SetBytesProcessed(bytesRead);
   // The README table reads the row's and the contender's descriptions from the label, a tab between them.
   state.SetLabel(workload->description + "\t" + contender->calls);
-  state.counters["in_bytes"] = double(input.bytes.size());
-  state.counters["out_bytes"] = double(outputBytes);
+  state.counters["inputs"] = double(input.count());
+  state.counters["in_bytes"] = double(inputBytes) / double(input.count());  // averages over the inputs
+  state.counters["out_bytes"] = double(outputBytes) / double(input.count());
   // Near 0 when every call writes to memory that is already mapped, as a warm host's would be.
   state.counters["page_faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
 }

@@ -14,12 +14,13 @@ namespace {
 Contender Memcpy(Operation operation) {
   return {operation, "memcpy", "memcpy of the result size", AnyWorkload, /*sameResult=*/true,
           [](const Workload&, const PreparedInput& input) -> Runner {
-            auto from = std::make_shared<PlacedBuffer>(input.expectedOutput, Placement::kInput);
-            auto to = std::make_shared<PlacedBuffer>(input.expectedOutput, Placement::kOutput);
-            return [from, to] {
-              std::memcpy(to->data(), from->data(), to->size());
+            auto from = std::make_shared<PlacedBuffer>(input.largestOutput, Placement::kInput);
+            SharedBuffer to = OutputBuffer(input.largestOutput);
+            return [from, to, &input](size_t variant) {
+              const size_t length = input.expectedOutputs[variant];
+              std::memcpy(to->data(), from->data(), length);
               benchmark::ClobberMemory();
-              return to->size();
+              return length;
             };
           }};
 }

@@ -47,38 +47,40 @@ size_t DecodeLines(char* out, const char* in, size_t n) {
 const bool registered = AddContenders({
     {Operation::kEncodeBase64, "modp", "modp_b64_encode", Unwrapped, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       SharedBuffer out = OutputBuffer(modp_b64_encode_len(input.bytes.size()));
-       return [out, in = input.bytes] { return modp_b64_encode(out->chars(), in.data(), in.size()); };
+       SharedBuffer out = OutputBuffer(modp_b64_encode_len(input.largestLength));
+       return [out, &input](size_t v) { return modp_b64_encode(out->chars(), input.texts[v], input.lengths[v]); };
      }},
     {Operation::kEncodeBase64, "modp-lines", "modp_b64_encode, called per line", Wrapped76, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       SharedBuffer out = OutputBuffer(input.expectedOutput + 1);
-       return [out, in = input.bytes] { return EncodeLines(out->chars(), in.data(), in.size()); };
+       SharedBuffer out = OutputBuffer(input.largestOutput + 1);
+       return [out, &input](size_t v) { return EncodeLines(out->chars(), input.texts[v], input.lengths[v]); };
      }},
     {Operation::kDecodeBase64, "modp", "modp_b64_decode", Unwrapped, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       SharedBuffer out = OutputBuffer(modp_b64_decode_len(input.bytes.size()));
-       return [out, in = input.bytes] {
-         const size_t length = modp_b64_decode(out->chars(), in.data(), in.size());
+       SharedBuffer out = OutputBuffer(modp_b64_decode_len(input.largestLength));
+       return [out, &input](size_t v) {
+         const size_t length = modp_b64_decode(out->chars(), input.texts[v], input.lengths[v]);
          return length == size_t(-1) ? kNilResult : length;
        };
      }},
     {Operation::kDecodeBase64, "modp-lines", "modp_b64_decode, called per line", Wrapped76, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       SharedBuffer out = OutputBuffer(modp_b64_decode_len(input.bytes.size()));
-       return [out, in = input.bytes] { return DecodeLines(out->chars(), in.data(), in.size()); };
+       SharedBuffer out = OutputBuffer(modp_b64_decode_len(input.largestLength));
+       return [out, &input](size_t v) { return DecodeLines(out->chars(), input.texts[v], input.lengths[v]); };
      }},
     // It writes "+" for a space, which zova escapes as "%20", so text comes out shorter.
     {Operation::kEncodeURLComponent, "modp", "modp_burl_encode", AnyWorkload, /*sameResult=*/false,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       SharedBuffer out = OutputBuffer(modp_burl_encode_len(input.bytes.size()));
-       return [out, in = input.bytes] { return modp_burl_encode(out->chars(), in.data(), in.size()); };
+       SharedBuffer out = OutputBuffer(modp_burl_encode_len(input.largestLength));
+       return [out, &input](size_t v) { return modp_burl_encode(out->chars(), input.texts[v], input.lengths[v]); };
      }},
     // The raw decoder leaves "+" as it is, as zova does.
     {Operation::kDecodeURLComponent, "modp", "modp_burl_decode_raw", AnyWorkload, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
-       SharedBuffer out = OutputBuffer(modp_burl_decode_len(input.bytes.size()));
-       return [out, in = input.bytes] { return modp_burl_decode_raw(out->chars(), in.data(), in.size()); };
+       SharedBuffer out = OutputBuffer(modp_burl_decode_len(input.largestLength));
+       return [out, &input](size_t v) {
+         return modp_burl_decode_raw(out->chars(), input.texts[v], input.lengths[v]);
+       };
      }},
 });
 

@@ -1,5 +1,6 @@
 // The plug-in's six codecs as contenders, each called through its registered record on a host string.
 #include <memory>
+#include <vector>
 
 #include "bench/contenders.h"
 #include "bench/lean_host.h"
@@ -17,18 +18,29 @@ size_t Consume(HostString* result) {
   return length;
 }
 
-// The input string lives as long as the runner: one reference, dropped with the last copy of the runner.
-std::shared_ptr<HostString> HostInput(std::string_view input) {
-  return {LeanHost::Get().NewString(input), &LeanUnlockString};
-}
+// Host strings over the prepared inputs, one reference each, released with the last copy of the runner.
+struct HostInputs {
+  explicit HostInputs(const PreparedInput& input) {
+    for (size_t variant = 0; variant < input.count(); ++variant) {
+      strings.push_back(NewStringOver(input.texts[variant], int32_t(input.lengths[variant])));
+    }
+  }
+  ~HostInputs() {
+    for (HostString* string : strings) LeanUnlockString(string);
+  }
+  HostInputs(const HostInputs&) = delete;
+  HostInputs& operator=(const HostInputs&) = delete;
+
+  std::vector<HostString*> strings;
+};
 
 template <typename Call> Contender Zova(Operation operation, const char* calls, Call call) {
   return {operation, "zova", calls, AnyWorkload, /*sameResult=*/true,
           [call](const Workload& workload, const PreparedInput& input) -> Runner {
-            auto string = HostInput(input.bytes);
+            auto inputs = std::make_shared<HostInputs>(input);
             const CodecFunctions& codecs = LeanHost::Get().codecs();
-            return [call, string, &codecs, lineWrap = workload.lineWrap] {
-              return Consume(call(codecs, string.get(), lineWrap));
+            return [call, inputs, &codecs, lineWrap = workload.lineWrap](size_t variant) {
+              return Consume(call(codecs, inputs->strings[variant], lineWrap));
             };
           }};
 }
