@@ -186,18 +186,21 @@ def table(rows, by_key, sizes, cost_column):
         header += " Cost per byte vs 32 MiB |"
         rule += "---:|"
     out = [header, rule]
-    for r in rows:
-        if r.size not in sizes or not r.zova:
-            continue
-        cells = [OPERATIONS.get(r.operation, r.operation), r.workload, SIZE_NAMES.get(r.size, str(r.size)),
-                 mbps(r.zova.mbps), code(r.peer.calls) if r.peer else "none", mbps(r.peer.mbps) if r.peer else "",
-                 ratio(r.peer_ratio()), ratio(r.memcpy_ratio())]
-        if cost_column:
-            large_row = by_key.get((r.operation, r.label, LARGE))
-            cost = (large_row.zova.mbps / r.zova.mbps
-                    if r.size != LARGE and large_row and large_row.zova else None)
-            cells.append(ratio(cost))
-        out.append("| " + " | ".join(cells) + " |")
+    workloads = list(dict.fromkeys((r.operation, r.label) for r in rows))
+    for operation, label in workloads:
+        for size in sizes:
+            r = by_key.get((operation, label, size))
+            if r is None or not r.zova:
+                continue
+            cells = [OPERATIONS.get(r.operation, r.operation), r.workload, SIZE_NAMES.get(r.size, str(r.size)),
+                     mbps(r.zova.mbps), code(r.peer.calls) if r.peer else "none", mbps(r.peer.mbps) if r.peer else "",
+                     ratio(r.peer_ratio()), ratio(r.memcpy_ratio())]
+            if cost_column:
+                large_row = by_key.get((r.operation, r.label, LARGE))
+                cost = (large_row.zova.mbps / r.zova.mbps
+                        if r.size != LARGE and large_row and large_row.zova else None)
+                cells.append(ratio(cost))
+            out.append("| " + " | ".join(cells) + " |")
     return out
 
 
