@@ -44,8 +44,8 @@ template <typename F> F Registered(const standin::Host& host, const char* name) 
 // Freed string blocks kept for the next strings, as a host's string pool keeps them: a call's result then
 // lands in the block of the last call's result, already mapped and in cache as far as it fits, and costs no
 // allocator work. A spare serves a request it fits that is at least half its size (or within a page of it),
-// so a small string never holds on to a large block; eight spares cover the blocks one benchmark cycles
-// through (its input, a result, and the buffers of a call in flight), the oldest going first.
+// so a small string never holds on to a large block. A benchmark has one result in flight at a time; eight
+// spares also keep the blocks of the last few benchmarks' results, the oldest going first.
 struct SpareBlock {
   unsigned char* text;
   size_t capacity;  // bytes from `text` on
