@@ -77,8 +77,17 @@ std::vector<Example> ExamplesIn(const std::string& markdown, const std::string& 
   return examples;
 }
 
+// Every `from` in `text` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 // Runs each example as a user types it into bash, in `directory`, with zova-host found on `path` and standard
-// error shown with standard output, as a terminal shows them.
+// error shown with standard output, as a terminal shows them. A document that shows the directory as
+// "<checkout>" gets the output with the directory in its place.
 void ExpectEachExampleGivesItsOutput(const std::vector<Example>& examples, const std::string& document,
                                      const std::string& path, const std::string& directory) {
   ASSERT_FALSE(examples.empty()) << "no \"$ \" example found in " << document;
@@ -89,7 +98,8 @@ void ExpectEachExampleGivesItsOutput(const std::vector<Example>& examples, const
   options.directory = directory;
   for (const Example& example : examples) {
     Ran ran = RunProgram("/bin/bash", {"-c", "exec 2>&1; " + example.command}, options);
-    EXPECT_EQ(ran.out, example.output) << document << ":" << example.line << ": $ " << example.command;
+    EXPECT_EQ(Replaced(ran.out, directory, "<checkout>"), example.output)
+        << document << ":" << example.line << ": $ " << example.command;
   }
 }
 
@@ -98,6 +108,17 @@ TEST(DocsExampleTest, TheReadmesCodecRulesGiveTheOutputShown) {
   const std::string readme = fs::path(ZOVA_SOURCE_DIR) / "README.md";
   ExpectEachExampleGivesItsOutput(ExamplesIn(ReadFile(readme), "Codec rules"), "README.md",
                                   fs::path(ZOVA_HOST_PATH).parent_path().string(), scratch.path());
+}
+
+// The zova-host section's examples run from the checkout's root on the build in its build/ folder, where the
+// README's quick start puts it; another build folder has other paths, and the examples do not speak of it.
+TEST(DocsExampleTest, TheReadmesZovaHostExamplesGiveTheOutputShown) {
+  const fs::path source = fs::canonical(ZOVA_SOURCE_DIR);
+  if (fs::canonical(ZOVA_BINARY_DIR) != source / "build") {
+    GTEST_SKIP() << "the examples run on <checkout>/build, and this build is in " << ZOVA_BINARY_DIR;
+  }
+  ExpectEachExampleGivesItsOutput(ExamplesIn(ReadFile(source / "README.md"), "zova-host, the command-line host"),
+                                  "README.md", "/nonexistent", source.string());
 }
 
 TEST(DocsExampleTest, TheInstalledUsagePageRunsAsShownForAnInstalledUser) {
