@@ -18,8 +18,8 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) __m256i SixBitValues(__m256i spread) {
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) __m256i Characters(__m256i values) {
   const __m256i pastCapitals = _mm256_cmpgt_epi8(values, _mm256_set1_epi8(25));
   const __m256i stretch = _mm256_sub_epi8(_mm256_subs_epu8(values, _mm256_set1_epi8(51)), pastCapitals);
-  const __m256i offsets = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kStretchOffsets.offset)));
+  const __m256i offsets =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kStretchOffsets.offset)));
   return _mm256_add_epi8(values, _mm256_shuffle_epi8(offsets, stretch));
 }
 

@@ -109,8 +109,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) void PutLineBreak(unsigned char* out) {
 
 // Every group, since masked steps take runs of any length.
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
-int32_t EncodeBase64GroupsAvx512(const unsigned char* in, int32_t groups, unsigned char* out,
-                                 int32_t groupsPerLine) {
+int32_t EncodeBase64GroupsAvx512(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
   const __m512i spreadIndex = _mm512_loadu_si512(kSpreadIndex.index);
   const __m512i alphabet = _mm512_loadu_si512(gBase64Alphabet);
   const unsigned char* const inEnd = in + 3 * groups;
