@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "codec_harness.h"
@@ -59,12 +60,14 @@ struct Input {
 class Base64KernelTest : public CodecTest {
  protected:
   // Every input through one codec, each call checked in full and held to the model; the first few failures
-  // are shown.
-  void Check(const CodecKind& kind, const std::vector<Input>& inputs) {
+  // are shown. Inputs end tight against a guard page, or with `frontGuarded` begin right after one.
+  void Check(const CodecKind& kind, const std::vector<Input>& inputs, bool frontGuarded = false) {
     const standin::Registration& function = Function(kind);
     size_t longest = 0;
     for (const Input& input : inputs) longest = std::max(longest, input.bytes.size());
     HostBatches batches(300, longest);
+    std::optional<FrontGuardedInputs> guarded;
+    if (frontGuarded) guarded.emplace(host_, longest);
     const bool encoder = kind.name == kEncodeBase64.name;
     int failures = 0;
     for (const Input& input : inputs) {
@@ -72,33 +75,13 @@ class Base64KernelTest : public CodecTest {
                                            : ReferenceDecodeBase64(input.bytes);
       std::vector<Argument> extra;
       if (encoder) extra.push_back(Argument::Of(int32_t(input.lineWrap)));
-      CallOutcome outcome = CheckedCall(function, kind, batches.NextInput(input.bytes), extra, expected);
+      HostString* string = frontGuarded ? guarded->Holding(input.bytes) : batches.NextInput(input.bytes);
+      CallOutcome outcome = CheckedCall(function, kind, string, extra, expected);
       if (!outcome.problems.empty() && ++failures <= 5) {
         ADD_FAILURE() << kind.name << " of " << input.bytes.size() << " bytes"
                       << (encoder ? ", lineWrap " + std::to_string(input.lineWrap) : "") << ": \""
                       << Show(input.bytes.substr(0, 400)) << "\"\n"
                       << outcome.problems.substr(0, 2000);
-      }
-    }
-    EXPECT_EQ(failures, 0) << "failing inputs, of " << inputs.size();
-  }
-
-  // The same for inputs that begin right after a guard page (FrontGuardedInputs).
-  void CheckFrontGuarded(const CodecKind& kind, const std::vector<Input>& inputs) {
-    const standin::Registration& function = Function(kind);
-    size_t longest = 0;
-    for (const Input& input : inputs) longest = std::max(longest, input.bytes.size());
-    FrontGuardedInputs guarded(host_, longest);
-    const bool encoder = kind.name == kEncodeBase64.name;
-    int failures = 0;
-    for (const Input& input : inputs) {
-      const std::string expected = encoder ? ReferenceEncodeBase64(input.bytes, input.lineWrap & ~3)
-                                           : ReferenceDecodeBase64(input.bytes);
-      std::vector<Argument> extra;
-      if (encoder) extra.push_back(Argument::Of(int32_t(input.lineWrap)));
-      CallOutcome outcome = CheckedCall(function, kind, guarded.Holding(input.bytes), extra, expected);
-      if (!outcome.problems.empty() && ++failures <= 5) {
-        ADD_FAILURE() << kind.name << " of " << input.bytes.size() << " bytes: " << outcome.problems.substr(0, 2000);
       }
     }
     EXPECT_EQ(failures, 0) << "failing inputs, of " << inputs.size();
@@ -170,8 +153,8 @@ TEST_F(Base64KernelTest, NothingBeforeTheInputIsRead) {
     decoderInputs.push_back({ReferenceEncodeBase64(RandomBytes(length), 76)});
     decoderInputs.push_back({AlphabetText(length)});
   }
-  CheckFrontGuarded(kEncodeBase64, encoderInputs);
-  CheckFrontGuarded(kDecodeBase64, decoderInputs);
+  Check(kEncodeBase64, encoderInputs, /*frontGuarded=*/true);
+  Check(kDecodeBase64, decoderInputs, /*frontGuarded=*/true);
 }
 
 // Every byte value at many places of the middle one of three 76-column lines, its CR and LF among them: each
