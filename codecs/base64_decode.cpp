@@ -175,7 +175,9 @@ struct GroupWriter {
   // no group is begun and the next four bytes, all before the walk's end, are alphabet characters. The walk
   // would then place exactly these four, fill the group and decode it to three bytes, as this does. At any
   // other byte (a pad, a byte outside, a group begun, fewer than four bytes left) it hands back to the walk,
-  // which goes on character by character until a group is full again.
+  // which goes on character by character until a group is full again. The kernels of SSSE3 and up also pass
+  // over bytes outside the alphabet that stand between whole groups, as the walk does with no group begun
+  // (codecs/base64_decode_kernels.h).
   int32_t Bulk(const unsigned char* in, int32_t i, int32_t end) {
     // Nothing to take in bulk at a byte outside the alphabet (the LF of a line break, say): no group starts there.
     if (filled != 0 || kAlphabetFlags.flag[in[i]] == 0) return i;
