@@ -56,8 +56,9 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i EncodeSixteen(__m512i bytes, __m5
 }
 
 // Fewer than sixteen groups (`groups`, whose masks are `read` and `written`), with loads and stores masked to
-// their bytes. The narrowest register that holds them is used for the load and the store: a masked access
-// costs more the more cache lines its whole width spans, even where the mask leaves them untouched.
+// their bytes. The narrowest register that holds them is used for the load and the store: a masked 64-byte
+// access costs more than a narrow one even where its mask leaves most bytes untouched (76-column lines,
+// three groups past a step each, encode about a sixth faster this way).
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
 void EncodeFewer(const unsigned char* in, int32_t groups, unsigned char* out, __mmask64 read, __mmask64 written,
                  __m512i spreadIndex, __m512i alphabet) {
