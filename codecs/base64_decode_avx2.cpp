@@ -72,8 +72,8 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) bool DecodeMimeLine(const unsigned char* li
   const Classified32 second = Classify32(Load32(line + 32));
   Store32(out + 24, Decode32(second.values));
   const __m128i end = DecodeMimeLineEnd(line, out);
-  const __m256i classes = _mm256_or_si256(_mm256_or_si256(first.classes, second.classes), _mm256_castsi128_si256(end));
-  return AlphabetBits32(classes) == ~0u && LineBreakAt(line + kMimeLineCharacters);
+  const __m256i classes = _mm256_or_si256(_mm256_or_si256(first.classes, second.classes), _mm256_zextsi128_si256(end));
+  return _mm256_testz_si256(classes, classes) && LineBreakAt(line + kMimeLineCharacters);
 }
 
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) int32_t SumOfBytes(__m256i counters) {
@@ -149,8 +149,10 @@ Base64Progress DecodeBase64Avx2(const unsigned char* in, int32_t end, unsigned c
     for (int32_t k = 0; k < most; ++k, block += 32, o += 24) {
       const Classified32 text = Classify32(Load32(block));
       Store32(o, Decode32(text.values));
-      alphabet = AlphabetBits32(text.classes);
-      if (alphabet != ~0u) break;
+      if (!_mm256_testz_si256(text.classes, text.classes)) {
+        alphabet = AlphabetBits32(text.classes);
+        break;
+      }
     }
     MoveTo(at, in, block, out, o);
     if (alphabet == ~0u) {
