@@ -78,15 +78,16 @@ void WriteDecoded(const zova::URLDecodeKernel& kernel, const unsigned char* in, 
   unsigned char tail[kTailCapacity + kMostReach] = {};
   unsigned char decoded[kTailCapacity + 2 * kMostRoom];
   std::memcpy(tail, in + blocks.read, static_cast<size_t>(rest));
-  kernel.decodeBlocks(tail, rest + kernel.reach, decoded, static_cast<int32_t>(sizeof decoded));
+  // Blocks go on while the zeros leave a reach from a block's start, so while a byte of the rest is there.
+  kernel.decodeBlocks(tail, rest - 1 + kernel.reach, decoded, static_cast<int32_t>(sizeof decoded));
   std::memcpy(out + blocks.written, decoded, static_cast<size_t>(length - blocks.written));
 }
 
 }  // namespace
 
-uint64_t zova::EscapeStartsInTurn(uint64_t percents, int from) {
+uint64_t zova::EscapeStartsInTurn(uint64_t percents) {
   uint64_t starts = 0;
-  uint64_t ahead = percents & (~uint64_t{0} << from);
+  uint64_t ahead = percents;
   while (ahead != 0) {
     const uint64_t start = ahead & (~ahead + 1);  // the lowest "%" left
     starts |= start;

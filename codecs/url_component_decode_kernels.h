@@ -30,16 +30,16 @@ template <typename Mask> struct BlockEscapes {
   Mask carry;   // the next block's first bytes that escapes of this one take: none, the first, or the first two
 };
 
-// The walk's rule start by start from byte `from` of a block, for masks that need it: the next "%" starts an
-// escape, which takes it and the two bytes after it.
-uint64_t EscapeStartsInTurn(uint64_t percents, int from);
+// The walk's rule start by start, for masks that need it: the next "%" starts an escape, which takes it and the
+// two bytes after it.
+uint64_t EscapeStartsInTurn(uint64_t percents);
 
 template <int kWidth, typename Mask>
 [[gnu::always_inline]] inline BlockEscapes<Mask> FindBlockEscapes(Mask percents, Mask carry) {
   static_assert(kWidth <= 8 * static_cast<int>(sizeof(Mask)));
   const Mask open = percents & ~carry;
   const bool startsAreOpen = (open & (open << 1 | open << 2)) == 0;
-  const Mask starts = startsAreOpen ? open : static_cast<Mask>(EscapeStartsInTurn(open, carry == 0 ? 0 : carry == 1 ? 1 : 2));
+  const Mask starts = startsAreOpen ? open : static_cast<Mask>(EscapeStartsInTurn(open));
   const Mask blockBits = static_cast<Mask>(~Mask{0} >> (8 * sizeof(Mask) - kWidth));
   // An escape at the last byte takes the next block's first two, one at the next-to-last its first.
   const Mask last = starts >> (kWidth - 2);  // bit 0: an escape at the next-to-last byte; bit 1: at the last

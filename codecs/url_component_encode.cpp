@@ -58,10 +58,10 @@ const zova::URLEncodeKernel* ChooseKernel() {
   return nullptr;
 }
 
-// The padded stack buffers of the tails: less than a reach of input, in whole blocks, and the most it encodes to
-// with the last block's reach beyond it.
-constexpr int32_t kTailCapacity = 4 * zova::kURLEncodeAvx512Width;
-constexpr int32_t kTailOutputCapacity = 3 * kTailCapacity + zova::kURLEncodeAvx512Reach;
+// The padded stack buffers of the tails: less than a reach of input, in whole blocks, and the most that encodes
+// to, with the last store's width beyond it.
+constexpr int32_t kTailCapacity = 2 * zova::kURLEncodeAvx512Width;
+constexpr int32_t kTailOutputCapacity = 3 * kTailCapacity + zova::kURLEncodeAvx512Width;
 static_assert(zova::kURLEncodeAvx512Reach <= kTailCapacity && zova::kURLEncodeAvx2Reach <= kTailCapacity &&
               zova::kURLEncodeSsse3Reach <= kTailCapacity);
 
@@ -89,8 +89,8 @@ int64_t CountEncoded(const zova::URLEncodeKernel& kernel, const unsigned char* i
   return n + 2 * (n - plain);
 }
 
-// The writing pass. Blocks go straight into the text while a reach of input is left, which encodes to at least
-// a reach of text; the rest is encoded with filler in a stack buffer and copied, without the filler's bytes.
+// The writing pass. Blocks go straight into the text while a reach of input is left; the rest is encoded with
+// filler in a stack buffer and copied, without the filler's bytes.
 void WriteEncoded(const zova::URLEncodeKernel& kernel, const unsigned char* in, int32_t n, unsigned char* out) {
   const int32_t blocks = n >= kernel.reach ? (n - kernel.reach) / kernel.width + 1 : 0;
   out = kernel.encodeBlocks(in, blocks, out);

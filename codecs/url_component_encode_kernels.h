@@ -88,10 +88,11 @@ inline constexpr GroupShuffles kGroupShuffles = MakeGroupShuffles();
 inline constexpr unsigned char kPlainFiller = 'A';
 
 // Each kernel works on whole blocks of its width in input bytes. CountPlain gives how many of `blocks` blocks'
-// bytes are plain. EncodeBlocks writes the encoded form of `blocks` blocks at `out` and returns its end; a block's
-// stores may reach up to its reach past where its text starts (the bytes after the text are written over by the
-// next block), so the driver hands over a block only while at least that many input bytes are left from it,
-// each of which encodes to at least one byte of the text.
+// bytes are plain. EncodeBlocks writes the encoded form of `blocks` blocks at `out` and returns its end. A block
+// writes in pieces, each one store that may reach past the piece's own text (the next piece writes over that),
+// so the driver hands over a block only while its reach of input is left from the block's start: every input
+// byte encodes to at least one byte, so the text left at a store is at least the input left after the bytes
+// before its piece, and the reach is the input before the last store's piece plus that store's width.
 struct URLEncodeKernel {
   int32_t width;
   int32_t reach;
@@ -99,23 +100,22 @@ struct URLEncodeKernel {
   unsigned char* (*encodeBlocks)(const unsigned char* in, int32_t blocks, unsigned char* out);
 };
 
-// SSSE3: sixteen bytes a block; four groups of four stored sixteen bytes each, the last at most 36 bytes after
-// the block's text starts (three groups of up to twelve bytes), so 52.
+// SSSE3: sixteen bytes a block, four groups of four bytes each stored sixteen bytes wide.
 inline constexpr int32_t kURLEncodeSsse3Width = 16;
-inline constexpr int32_t kURLEncodeSsse3Reach = 3 * 12 + 16;
+inline constexpr int32_t kURLEncodeSsse3Reach = 3 * 4 + 16;
 int32_t CountURLPlainSsse3(const unsigned char* in, int32_t blocks);
 unsigned char* EncodeURLBlocksSsse3(const unsigned char* in, int32_t blocks, unsigned char* out);
 
-// AVX2: 32 bytes a block as two lanes of four groups each, eight sixteen-byte stores, the last at most 7 × 12.
+// AVX2: 32 bytes a block as two lanes of four groups each, the eight groups stored sixteen bytes wide in order.
 inline constexpr int32_t kURLEncodeAvx2Width = 32;
-inline constexpr int32_t kURLEncodeAvx2Reach = 7 * 12 + 16;
+inline constexpr int32_t kURLEncodeAvx2Reach = 7 * 4 + 16;
 int32_t CountURLPlainAvx2(const unsigned char* in, int32_t blocks);
 unsigned char* EncodeURLBlocksAvx2(const unsigned char* in, int32_t blocks, unsigned char* out);
 
 // AVX-512: 64 bytes a block, written sixteen input bytes (up to 48 output bytes) a step, each step one 64-byte
-// store, the last at most 3 × 48 bytes after the block's text starts.
+// store.
 inline constexpr int32_t kURLEncodeAvx512Width = 64;
-inline constexpr int32_t kURLEncodeAvx512Reach = 3 * 48 + 64;
+inline constexpr int32_t kURLEncodeAvx512Reach = 3 * 16 + 64;
 int32_t CountURLPlainAvx512(const unsigned char* in, int32_t blocks);
 unsigned char* EncodeURLBlocksAvx512(const unsigned char* in, int32_t blocks, unsigned char* out);
 
