@@ -47,9 +47,10 @@ constexpr zova::URLEncodeKernel kKernels[] = {
     {zova::kURLEncodeAvx512Width, zova::kURLEncodeAvx512Reach, zova::CountURLPlainAvx512, zova::EncodeURLBlocksAvx512},
     {zova::kURLEncodeAvx2Width, zova::kURLEncodeAvx2Reach, zova::CountURLPlainAvx2, zova::EncodeURLBlocksAvx2},
     {zova::kURLEncodeSsse3Width, zova::kURLEncodeSsse3Reach, zova::CountURLPlainSsse3, zova::EncodeURLBlocksSsse3},
+    {zova::kURLEncodeSse2Width, zova::kURLEncodeSse2Reach, zova::CountURLPlainSse2, zova::EncodeURLBlocksSse2},
 };
 constexpr zova::InstructionSet kKernelLevels[] = {zova::InstructionSet::kAvx512, zova::InstructionSet::kAvx2,
-                                                  zova::InstructionSet::kSsse3};
+                                                  zova::InstructionSet::kSsse3, zova::InstructionSet::kSse2};
 
 const zova::URLEncodeKernel* ChooseKernel() {
   for (size_t k = 0; k < std::size(kKernels); ++k) {
@@ -63,7 +64,7 @@ const zova::URLEncodeKernel* ChooseKernel() {
 constexpr int32_t kTailCapacity = 2 * zova::kURLEncodeAvx512Width;
 constexpr int32_t kTailOutputCapacity = 3 * kTailCapacity + zova::kURLEncodeAvx512Width;
 static_assert(zova::kURLEncodeAvx512Reach <= kTailCapacity && zova::kURLEncodeAvx2Reach <= kTailCapacity &&
-              zova::kURLEncodeSsse3Reach <= kTailCapacity);
+              zova::kURLEncodeSsse3Reach <= kTailCapacity && zova::kURLEncodeSse2Reach <= kTailCapacity);
 
 // Copies the `rest` last bytes of the input into `tail`, filled up to whole blocks with a plain filler; gives
 // the number of blocks.

@@ -100,6 +100,12 @@ struct URLEncodeKernel {
   unsigned char* (*encodeBlocks)(const unsigned char* in, int32_t blocks, unsigned char* out);
 };
 
+// SSE2: sixteen bytes a block, stored whole when all are plain, else a byte at a time four bytes wide.
+inline constexpr int32_t kURLEncodeSse2Width = 16;
+inline constexpr int32_t kURLEncodeSse2Reach = 15 + 4;
+int32_t CountURLPlainSse2(const unsigned char* in, int32_t blocks);
+unsigned char* EncodeURLBlocksSse2(const unsigned char* in, int32_t blocks, unsigned char* out);
+
 // SSSE3: sixteen bytes a block, four groups of four bytes each stored sixteen bytes wide.
 inline constexpr int32_t kURLEncodeSsse3Width = 16;
 inline constexpr int32_t kURLEncodeSsse3Reach = 3 * 4 + 16;

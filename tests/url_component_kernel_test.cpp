@@ -10,9 +10,10 @@ namespace {
 
 // The kernels' block widths, and how much input each encoder kernel needs from a block's start to write it
 // straight into the text (less goes through a stack buffer): the input before its last store's piece, at
-// least a byte of text each, and that store's width: 3 × 4 + 16, 7 × 4 + 16 and 3 × 16 + 64.
+// least a byte of text each, and that store's width: 15 + 4, 3 × 4 + 16, 7 × 4 + 16 and 3 × 16 + 64.
 constexpr size_t kWidths[] = {16, 32, 64};
-constexpr size_t kEncoderReaches[] = {28, 44, 112};
+constexpr size_t kEncoderWidths[] = {16, 16, 32, 64};
+constexpr size_t kEncoderReaches[] = {19, 28, 44, 112};
 
 class URLComponentKernelTest : public CodecTest {
  protected:
@@ -67,15 +68,18 @@ TEST_F(URLComponentKernelTest, EncoderHandsOverAroundEachReach) {
   // Lengths at which the last block goes straight into the text or through the stack buffer, and the stack
   // buffer's fullest tails, for input that encodes to the least (plain), the most (no plain byte) and a mix.
   std::vector<std::string> inputs;
-  for (size_t k = 0; k < std::size(kWidths); ++k) {
+  for (size_t k = 0; k < std::size(kEncoderWidths); ++k) {
     const size_t reach = kEncoderReaches[k];
-    for (size_t length : {reach - 1, reach, reach + 1, reach + kWidths[k] - 1, reach + kWidths[k],
-                          reach + kWidths[k] + 1, 2 * reach - 1, 2 * reach + 1}) {
+    const size_t width = kEncoderWidths[k];
+    for (size_t length : {reach - 1, reach, reach + 1, reach + width - 1, reach + width, reach + width + 1,
+                          2 * reach - 1, 2 * reach + 1}) {
       inputs.push_back(Filler(length, "abcXYZ019-_."));
       inputs.push_back(Filler(length, std::string_view("%~ \x00\x7F\x80\xFF+/", 9)));
       inputs.push_back(Filler(length, "ab %"));
-      // Plain up to the end, and one escape right at it.
+      // One escape right at the end; one at the start and plain after it, so that the last block is written
+      // in pieces and its last stores find the least text left.
       inputs.push_back(Filler(length - 1, "abc") + "~");
+      inputs.push_back("~" + Filler(length - 1, "abc"));
     }
   }
   Check(kEncodeURLComponent, inputs);
