@@ -122,10 +122,11 @@ struct URLDecodeKernel {
   URLDecodeProgress (*decodeBlocks)(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
 };
 
-// SSE2 and SSSE3 take sixteen bytes a block, AVX2 32, AVX-512 64. The SSE2 kernel copies each stretch between
-// escapes with one sixteen-byte load and store from wherever it starts in the block (byte 15 at most), so it
-// reads up to 31 bytes from a block's start and writes up to 32 places; the others load a block and the same
-// shifted by one and two (for the escapes' characters), and store at most a block's width.
+// The SSE2 and SSSE3 writing kernels take sixteen bytes a block, AVX2 32, AVX-512 64 (counting takes 32 on all
+// but AVX-512, which counts with the AVX2 kernel). The SSE2 kernel copies each stretch between escapes with one
+// sixteen-byte load and store from wherever it starts in the block (byte 15 at most), so it reads up to 31
+// bytes from a block's start and writes up to 32 places; the others load a block and the same shifted by one
+// and two (for the escapes' characters), and store at most a block's width.
 inline constexpr int32_t kURLDecodeSse2Width = 16;
 inline constexpr int32_t kURLDecodeSse2Reach = 2 * kURLDecodeSse2Width - 1;
 inline constexpr int32_t kURLDecodeSse2Room = 2 * kURLDecodeSse2Width;

@@ -1,5 +1,5 @@
-// DecodeURLComponent's SSE2 kernel: sixteen bytes a block, escapes found by one compare; the counting pass sums
-// what blocks yield, the writing pass copies each stretch between escapes with one load and store.
+// DecodeURLComponent's SSE2 kernels: escapes found by compares; the counting pass sums what blocks of 32 yield,
+// the writing pass copies each stretch between escapes of a block of sixteen with one load and store.
 #include <emmintrin.h>
 
 #include "codecs/instruction_sets.h"
@@ -18,13 +18,13 @@ URL_SSE2 uint32_t Percents(const unsigned char* block) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(block), _mm_set1_epi8('%'))));
 }
 
-// Set bits of a 16-bit value, added in pairs, fours, eights and then both halves (SSE2 processors may lack
-// popcnt).
-URL_SSE2 int32_t Ones16(uint32_t x) {
-  x = x - ((x >> 1) & 0x5555);
-  x = (x & 0x3333) + ((x >> 2) & 0x3333);
-  x = (x + (x >> 4)) & 0x0F0F;
-  return static_cast<int32_t>((x + (x >> 8)) & 0x1F);
+// Set bits of a 32-bit value, added in pairs, fours, eights and then all four (SSE2 processors may lack
+// popcnt): the multiply adds every eight's count into the top byte.
+URL_SSE2 int32_t Ones(uint32_t x) {
+  x = x - ((x >> 1) & 0x55555555);
+  x = (x & 0x33333333) + ((x >> 2) & 0x33333333);
+  x = (x + (x >> 4)) & 0x0F0F0F0F;
+  return static_cast<int32_t>((x * 0x01010101) >> 24);
 }
 
 // EscapedByte's two halves for every byte value, so that an escape is two lookups instead of branches on the
@@ -43,13 +43,16 @@ constexpr struct EscapeHalves {
 
 }  // namespace
 
+// Counting takes two sixteens a block: the escapes' logic and the popcount cost as much for 32 bits as for 16.
 ZOVA_KERNEL(ZOVA_TARGET_SSE2) URLDecodeProgress CountURLBlocksSse2(const unsigned char* in, int32_t n) {
+  constexpr int32_t kCountWidth = 2 * kWidth;
   int32_t written = 0;
   int32_t i = 0;
   uint32_t carry = 0;
-  for (; n - i >= kWidth; i += kWidth) {
-    const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kWidth>(Percents(in + i), carry);
-    written += Ones16(escapes.kept);
+  for (; n - i >= kCountWidth; i += kCountWidth) {
+    const uint32_t percents = Percents(in + i) | Percents(in + i + kWidth) << kWidth;
+    const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kCountWidth>(percents, carry);
+    written += Ones(escapes.kept);
     carry = escapes.carry;
   }
   const int32_t read = i + CarriedBytes(carry);
