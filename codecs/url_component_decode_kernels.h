@@ -112,9 +112,9 @@ struct URLDecodeProgress {
   int32_t written;
 };
 
-// CountBlocks counts what blocks yield while a whole block is left. DecodeBlocks writes them while `reach` bytes
-// of input are left from a block's start and `room` places of the text (`room` is where the text ends), enough
-// for a block's loads and stores.
+// CountBlocks counts what blocks yield while a whole block is left. DecodeBlocks writes them at `out`, which has
+// `room` places, while the kernel's `reach` bytes of input are left from a block's start and its `room` places
+// of the text: enough for a block's loads and stores.
 struct URLDecodeKernel {
   int32_t reach;
   int32_t room;

@@ -66,8 +66,8 @@ constexpr int32_t kTailOutputCapacity = 3 * kTailCapacity + zova::kURLEncodeAvx5
 static_assert(zova::kURLEncodeAvx512Reach <= kTailCapacity && zova::kURLEncodeAvx2Reach <= kTailCapacity &&
               zova::kURLEncodeSsse3Reach <= kTailCapacity && zova::kURLEncodeSse2Reach <= kTailCapacity);
 
-// Copies the `rest` last bytes of the input into `tail`, filled up to whole blocks with a plain filler; gives
-// the number of blocks.
+// Copies the input's last `length` bytes, from `rest` on, into `tail`, filled up to whole blocks with a plain
+// filler; gives the number of blocks.
 int32_t PadTail(const zova::URLEncodeKernel& kernel, const unsigned char* rest, int32_t length,
                 unsigned char (&tail)[kTailCapacity]) {
   const int32_t blocks = (length + kernel.width - 1) / kernel.width;

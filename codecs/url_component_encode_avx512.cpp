@@ -58,6 +58,11 @@ URL_AVX512 __m512i Load(const LaneTable& table) { return _mm512_load_si512(table
 
 URL_AVX512 __m512i HighNibbles(__m512i x) { return _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(0x0F)); }
 
+// Not zero in each byte that is plain (see PlainNibbleTables).
+URL_AVX512 __m512i PlainFlags(__m512i x, __m512i high) {
+  return _mm512_and_si512(_mm512_shuffle_epi8(Load(kPlainLow), x), _mm512_shuffle_epi8(Load(kPlainHigh), high));
+}
+
 // One step: its sixteen input bytes spread to three candidates each, those that a plain byte does not write
 // squeezed out, the rest stored; `length` is what is left.
 URL_AVX512 unsigned char* PutStep(unsigned char* out, __m512i first, __m512i digits, const unsigned char* index,
@@ -94,8 +99,7 @@ URL_AVX512 uint32_t StepLengths(__m512i plainFlags) {
 URL_AVX512 unsigned char* EncodeBlock(const unsigned char* in, unsigned char* out) {
   const __m512i x = _mm512_loadu_si512(in);
   const __m512i high = HighNibbles(x);
-  const __m512i plainFlags =
-      _mm512_and_si512(_mm512_shuffle_epi8(Load(kPlainLow), x), _mm512_shuffle_epi8(Load(kPlainHigh), high));
+  const __m512i plainFlags = PlainFlags(x, high);
   const __mmask64 plain = _mm512_test_epi8_mask(plainFlags, plainFlags);
   const __m512i first = _mm512_mask_blend_epi8(plain, _mm512_set1_epi8('%'), x);
   const __m512i hexDigits = Load(kHexDigits);
@@ -128,9 +132,7 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountURLPlainAvx512(const unsigned char*
     __m512i counters = _mm512_setzero_si512();
     for (int32_t k = 0; k < run; ++k, in += kURLEncodeAvx512Width) {
       const __m512i x = _mm512_loadu_si512(in);
-      const __m512i flags = _mm512_and_si512(_mm512_shuffle_epi8(Load(kPlainLow), x),
-                                             _mm512_shuffle_epi8(Load(kPlainHigh), HighNibbles(x)));
-      counters = _mm512_add_epi8(counters, _mm512_min_epu8(flags, _mm512_set1_epi8(1)));
+      counters = _mm512_add_epi8(counters, _mm512_min_epu8(PlainFlags(x, HighNibbles(x)), _mm512_set1_epi8(1)));
     }
     total = _mm512_add_epi64(total, _mm512_sad_epu8(counters, _mm512_setzero_si512()));
     blocks -= run;
