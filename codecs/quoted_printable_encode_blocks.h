@@ -94,8 +94,9 @@ template <class Bits>
 // A kernel holds for each byte its event key: width(k) for a copied byte, width(k) + 4 for an escape, 0 for the
 // CR of a CR LF pair (the pair's LF follows at once) and 255 for its LF. Then the bytes from the scan's position
 // on where a line break happens are those whose key exceeds 74 - base: the first of them is the walk's next
-// line break. Keys run up to 3 x 32 + 4; base from -96 (after 32 escapes, the line starting anew) to 74, so the
-// threshold from 0 to 170: all fit unsigned bytes.
+// line break. Keys run up to 3 x 32 + 4; base from -96 (after 32 escapes, the line starting anew) to 75 (74
+// characters and a pair's CR, counted as one; its LF comes next, and its key is above any threshold, so 0 stands
+// for -1), so the threshold from 0 to 170: all fit unsigned bytes.
 inline constexpr int32_t kLastColumn = 74;
 inline constexpr int32_t kEscapeKeyExtra = 4;
 
@@ -120,7 +121,7 @@ template <class Bits>
     const uint32_t lineFeedsAhead = masks.lineFeeds >> scan.at;
     const int32_t end = lineFeedsAhead != 0 ? scan.at + __builtin_ctz(lineFeedsAhead) : masks.length;
     if (scan.base + WidthBefore<Bits>(masks, end) > kClearOfBreaks) {
-      threshold = kLastColumn - scan.base;
+      threshold = scan.base > kLastColumn ? 0 : kLastColumn - scan.base;
       return true;
     }
     if (lineFeedsAhead == 0) return false;

@@ -62,6 +62,25 @@ class QuotedPrintableKernelTest : public CodecTest {
     }
     return inputs;
   }
+
+  // Each piece at every offset of a block and at every column near the line-length thresholds (and a few
+  // others): a line of `column` letters starts after a CR LF pair that 0 to 31 bytes put anywhere, and the
+  // piece follows it; then nothing, one byte, or enough to have it in the stack-copied last bytes or before.
+  static std::vector<std::string> PiecesAtColumns(const std::vector<std::string>& pieces) {
+    std::vector<size_t> columns = {0, 1, 2, 30, 60};
+    for (size_t column = 64; column <= 80; ++column) columns.push_back(column);
+    std::vector<std::string> inputs;
+    for (const std::string& piece : pieces) {
+      for (size_t shift = 0; shift < 32; ++shift) {
+        for (size_t column : columns) {
+          for (size_t after : {0, 1, 100, 150}) {
+            inputs.push_back(Plain(shift) + "\r\n" + Plain(column) + piece + Plain(after));
+          }
+        }
+      }
+    }
+    return inputs;
+  }
 };
 
 // A CR LF pair at every offset, split between two blocks at the last; CR and LF apart from pairs; and many line
@@ -69,6 +88,12 @@ class QuotedPrintableKernelTest : public CodecTest {
 TEST_F(QuotedPrintableKernelTest, LineEndsAtEveryOffset) {
   Check(AroundPieces({"\r\n", "\r", "\n", "\r\r\n", "\n\r\n", "\n\r", "\r\n\r", Repeat("\r\n", 20),
                       Repeat("\r\r\n\n", 9)}));
+}
+
+// Every piece whose unit or line end the column rule weighs, at every column and offset: a line that reaches
+// 75 right before a pair's CR at a block's last byte, the LF opening the next block, starts anew after it.
+TEST_F(QuotedPrintableKernelTest, PiecesAtEveryColumnAndOffset) {
+  Check(PiecesAtColumns({"\r\n", "\r\n\r\n", "\r", "\n", " \r\n", "\t\n", " ", "=", "\xE9\xE9", "xy"}));
 }
 
 // Spaces and tabs before a line end, a bare CR or LF, or the input's end are escaped; the one at a block's last
