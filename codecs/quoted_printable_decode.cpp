@@ -29,7 +29,7 @@ ZOVA_PER_BYTE unsigned char EscapedByte(int c1, int c2) {
 
 // After a kernel stops, the walk takes at least this many bytes itself before it hands the input back: the
 // kernel stopped near the end, or before a block that only the walk decides (at most the widest block).
-constexpr int32_t kWalkAfterKernel = zova::quoted_printable::kAvx512Block;
+constexpr int32_t kWalkAfterKernel = zova::quoted_printable_decode::kAvx512Block;
 
 // The one walk over the input, taken by the counting pass and the writing pass alike. A sink that has a vector
 // kernel (Blocks) is handed the input wherever the walk stands at a character with no white space held; it
@@ -84,7 +84,7 @@ template <typename Sink> void WalkQuotedPrintable(const unsigned char* in, int32
   // The end of the input drops the held run: white space that ends the text is removed.
 }
 
-namespace qp = zova::quoted_printable;
+namespace qp = zova::quoted_printable_decode;
 
 // The counting pass with a counting kernel: the blocks it takes are counted in bulk.
 struct KernelCounter : zova::CountingSink {

@@ -5,7 +5,7 @@
 #include "codecs/quoted_printable_decode_kernels.h"
 #include "codecs/quoted_printable_decode_blocks.h"
 
-namespace zova::quoted_printable {
+namespace zova::quoted_printable_decode {
 namespace {
 
 constexpr int32_t kWidth = kAvx2Block;
@@ -123,4 +123,4 @@ KernelProgress WriteAvx2(const unsigned char* in, int32_t i, int32_t n, unsigned
   return {StopAt(in, start, i, carry), written - carry.heldWhite};
 }
 
-}  // namespace zova::quoted_printable
+}  // namespace zova::quoted_printable_decode

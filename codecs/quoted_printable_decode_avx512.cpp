@@ -6,7 +6,7 @@
 #include "codecs/quoted_printable_decode_kernels.h"
 #include "codecs/quoted_printable_decode_blocks.h"
 
-namespace zova::quoted_printable {
+namespace zova::quoted_printable_decode {
 namespace {
 
 constexpr int32_t kWidth = kAvx512Block;
@@ -204,4 +204,4 @@ KernelProgress WriteAvx512(const unsigned char* in, int32_t i, int32_t n, unsign
   return {StopAt(in, start, i, carry), written - carry.heldWhite};
 }
 
-}  // namespace zova::quoted_printable
+}  // namespace zova::quoted_printable_decode

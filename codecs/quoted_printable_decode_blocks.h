@@ -5,7 +5,7 @@
 
 #include "codecs/codec_sinks.h"
 
-namespace zova::quoted_printable {
+namespace zova::quoted_printable_decode {
 
 // The kernels take the input in blocks of fixed width, one after the other, so that where a block starts never
 // waits for the decisions of the one before. Every "=" that the walk reads takes one or two bytes after it; every
@@ -147,4 +147,4 @@ ZOVA_PER_BYTE uint32_t Ones32(uint32_t x) {
   return (x * 0x01010101) >> 24;
 }
 
-}  // namespace zova::quoted_printable
+}  // namespace zova::quoted_printable_decode

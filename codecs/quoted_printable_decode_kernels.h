@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace zova::quoted_printable {
+namespace zova::quoted_printable_decode {
 
 // What a kernel did: the input position where the walk goes on, and how many bytes the blocks it took yield.
 struct KernelProgress {
@@ -41,4 +41,4 @@ KernelProgress WriteAvx2(const unsigned char* in, int32_t i, int32_t n, unsigned
 KernelProgress CountAvx512(const unsigned char* in, int32_t i, int32_t n);
 KernelProgress WriteAvx512(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room);
 
-}  // namespace zova::quoted_printable
+}  // namespace zova::quoted_printable_decode

@@ -6,7 +6,7 @@
 #include "codecs/quoted_printable_decode_kernels.h"
 #include "codecs/quoted_printable_decode_blocks.h"
 
-namespace zova::quoted_printable {
+namespace zova::quoted_printable_decode {
 namespace {
 
 constexpr int32_t kWidth = kSseBlock;
@@ -146,4 +146,4 @@ KernelProgress WriteSsse3(const unsigned char* in, int32_t i, int32_t n, unsigne
   return {StopAt(in, start, i, carry), written - carry.heldWhite};
 }
 
-}  // namespace zova::quoted_printable
+}  // namespace zova::quoted_printable_decode

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace standin {
 namespace {
@@ -23,13 +22,24 @@ std::string Demangle(const std::string& name) {
   return result;
 }
 
+// The whole file in one read: a plug-in is loaded on every zova-host call, and taking its 600 KB a character
+// at a time through a stream iterator was half of what such a call costs besides its work.
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes->resize(size_t(size));
+  in.seekg(0);
+  return bool(in.read(bytes->data(), std::streamsize(size)));
+}
+
 bool CopyToPrivateFile(const std::string& from, std::string* to, std::string* error) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  if (!ReadWholeFile(from, &bytes)) {
     *error = "cannot read " + from;
     return false;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   char pattern[] = "/tmp/zova-plugin-XXXXXX";
   int fd = mkstemp(pattern);
   if (fd < 0) {
@@ -47,8 +57,8 @@ bool CopyToPrivateFile(const std::string& from, std::string* to, std::string* er
 
 bool ReadDynamicSymbols(const std::string& path, std::vector<ExportedSymbol>* symbols,
                         std::vector<std::string>* needed, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string file;
+  ReadWholeFile(path, &file);
   auto fail = [&](const char* what) {
     *error = path + ": " + what;
     return false;

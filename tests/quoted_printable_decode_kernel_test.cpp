@@ -12,7 +12,7 @@ namespace {
 // offsets 0 to 70 put a piece at every position of a 64-byte block and past its end.
 constexpr size_t kOffsets = 71;
 
-class QuotedPrintableKernelTest : public CodecTest {
+class QuotedPrintableDecodeKernelTest : public CodecTest {
  protected:
   // Every input through the decoder, each held to the model; the first few failures are shown in full.
   void Check(const std::vector<std::string>& inputs, size_t capacity = 4000) {
@@ -52,7 +52,7 @@ class QuotedPrintableKernelTest : public CodecTest {
 // A run of white space at every offset, of lengths around the block widths and longer than the widest, followed by
 // each thing that decides its fate: a line end drops it, any other character keeps it, the end drops it. Text
 // after it keeps the kernels going.
-TEST_F(QuotedPrintableKernelTest, WhiteSpaceHeldAcrossBlockEdges) {
+TEST_F(QuotedPrintableDecodeKernelTest, WhiteSpaceHeldAcrossBlockEdges) {
   const std::string_view after[] = {"\r\n", "\n", "\r", "x", "=41", "=\r\n", "=\n", "=", ""};
   std::vector<std::string> inputs;
   for (size_t runLength : {1, 2, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 66, 127, 128, 129, 200}) {
@@ -69,7 +69,7 @@ TEST_F(QuotedPrintableKernelTest, WhiteSpaceHeldAcrossBlockEdges) {
 
 // White space right after a line end, between line ends, and runs in several blocks in a row, some dropped and
 // some kept.
-TEST_F(QuotedPrintableKernelTest, RunsOfWhiteSpaceAndLineEndsMixed) {
+TEST_F(QuotedPrintableDecodeKernelTest, RunsOfWhiteSpaceAndLineEndsMixed) {
   std::vector<std::string> inputs;
   for (size_t offset = 0; offset < kOffsets; ++offset) {
     const std::string head = Plain(offset);
@@ -85,7 +85,7 @@ TEST_F(QuotedPrintableKernelTest, RunsOfWhiteSpaceAndLineEndsMixed) {
 // Each form an "=" takes, at every offset: escapes whose characters are hex digits or not (lowercase, white space,
 // a line end, another "="), soft line breaks of three, two and one byte, and "=" after a soft line break. An "="
 // in a block's last two bytes takes bytes of the next block; one taken by the "=" before it hands over to the walk.
-TEST_F(QuotedPrintableKernelTest, EscapesAndSoftLineBreaksAcrossBlockEdges) {
+TEST_F(QuotedPrintableDecodeKernelTest, EscapesAndSoftLineBreaksAcrossBlockEdges) {
   const std::string_view pieces[] = {"=41",     "=C3=A9",  "=\r\n",   "=\r",   "=\rx",     "=\n",  "=4\r\n",
                                      "=4\n",    "= x",     "=4 ",     "=4\t\n", "=\t\r\n",  "==41", "===",
                                      "=\r=41",  "=\n=41",  "=\r\n=41", "=3d",   "=4G",      "=\r\r\n",
@@ -105,7 +105,7 @@ TEST_F(QuotedPrintableKernelTest, EscapesAndSoftLineBreaksAcrossBlockEdges) {
 // Long inputs that keep the kernels in one kind of block for thousands of bytes: escapes only, soft line breaks
 // only (whose text is far shorter than the input, so the writing kernel meets the text's end early), white space
 // held for longer than any count of a byte could hold, and lines that each end in dropped white space.
-TEST_F(QuotedPrintableKernelTest, LongRunsOfOneKind) {
+TEST_F(QuotedPrintableDecodeKernelTest, LongRunsOfOneKind) {
   auto repeated = [](std::string_view unit, size_t length) {
     std::string text;
     while (text.size() < length) text += unit;
