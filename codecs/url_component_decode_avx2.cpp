@@ -37,7 +37,7 @@ URL_AVX2 __m128i KeptFirst(uint32_t lowEight, uint32_t highEight) {
 URL_AVX2 unsigned char* PutEights(unsigned char* out, __m128i squeezed, uint32_t lowEight, uint32_t highEight) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), squeezed);
   out += kKeptBytes.kept[lowEight];
-  _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(squeezed));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpackhi_epi64(squeezed, squeezed));
   return out + kKeptBytes.kept[highEight];
 }
 
