@@ -112,6 +112,11 @@ PluginLibrary::~PluginLibrary() {
   // Plug-ins have no unload step; their code may still be referenced by the host's records. Stay loaded.
 }
 
+void PluginLibrary::Unload() {
+  if (handle_ != nullptr) dlclose(handle_);
+  handle_ = nullptr;
+}
+
 bool PluginLibrary::Enter(Resolver resolver) {
   auto entry = reinterpret_cast<void (*)(Resolver)>(Symbol("ZOVAPluginMain"));
   if (entry == nullptr) return false;

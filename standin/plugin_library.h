@@ -23,6 +23,10 @@ class PluginLibrary {
   static std::unique_ptr<PluginLibrary> Load(const std::string& path, bool freshCopy, std::string* error);
   ~PluginLibrary();
 
+  // Unloads the library: the next Load of the same file starts it afresh, at its load state. Nothing of it may be
+  // used or referenced after this (a host keeps plug-ins loaded; this is for runs that need a fresh one each time).
+  void Unload();
+
   // Calls the entry point "ZOVAPluginMain" with `resolver` (the stand-in host's by default). False when the
   // library has no such entry point.
   bool Enter(Resolver resolver = Host::resolver());

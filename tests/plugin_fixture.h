@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "standin/fault_report.h"
 #include "standin/host.h"
 #include "standin/plugin_library.h"
 
@@ -24,6 +25,7 @@ inline const char* PluginPath() { return ZOVA_PLUGIN_PATH; }
 class PluginTest : public ::testing::Test {
  protected:
   explicit PluginTest(standin::StringLayout layout = {true, true, 0xA5}) : host_(layout) {
+    standin::ExplainFaults();
     std::string error;
     plugin_ = standin::PluginLibrary::Load(PluginPath(), /*freshCopy=*/true, &error);
     if (!plugin_) ADD_FAILURE() << error;
