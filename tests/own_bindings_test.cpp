@@ -100,6 +100,7 @@ TEST_F(LocalFunctionTest, StringToOSTypePacksUpToFourBytesOverSpacesFirstByteLow
   } cases[] = {
       {"abc", 0x20636261},          // 'a' 'b' 'c' ' ' in memory
       {"ABCDEF", 0x44434241},       // the first four only
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", 0x44434241},  // and of a long text
       {"WXYZ", 0x5A595857},
       {"", 0x20202020},
       {std::string_view("a\0b", 3), 0x20620061},  // a zero byte is copied like any other
