@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace standin {
 namespace {
@@ -23,13 +22,28 @@ std::string Demangle(const std::string& name) {
   return result;
 }
 
+// The whole file in one read (a byte-by-byte stream iterator takes milliseconds for a plug-in with its debugging
+// information). Empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path, bool* readable) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  *readable = bool(in);
+  if (!in) return {};
+  std::string bytes(size_t(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  *readable = bool(in);
+  return bytes;
+}
+
+}  // namespace
+
 bool CopyToPrivateFile(const std::string& from, std::string* to, std::string* error) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) {
+  bool readable = false;
+  const std::string bytes = ReadWholeFile(from, &readable);
+  if (!readable) {
     *error = "cannot read " + from;
     return false;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   char pattern[] = "/tmp/zova-plugin-XXXXXX";
   int fd = mkstemp(pattern);
   if (fd < 0) {
@@ -43,12 +57,10 @@ bool CopyToPrivateFile(const std::string& from, std::string* to, std::string* er
   return ok;
 }
 
-}  // namespace
-
 bool ReadDynamicSymbols(const std::string& path, std::vector<ExportedSymbol>* symbols,
                         std::vector<std::string>* needed, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bool readable = false;
+  const std::string file = ReadWholeFile(path, &readable);
   auto fail = [&](const char* what) {
     *error = path + ": " + what;
     return false;
@@ -115,6 +127,16 @@ PluginLibrary::~PluginLibrary() {
 void PluginLibrary::Unload() {
   if (handle_ != nullptr) dlclose(handle_);
   handle_ = nullptr;
+}
+
+bool PluginLibrary::Reload(std::string* error) {
+  Unload();
+  handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    const char* reason = dlerror();
+    *error = "cannot load " + path_ + ": " + (reason ? reason : "unknown reason");
+  }
+  return handle_ != nullptr;
 }
 
 bool PluginLibrary::Enter(Resolver resolver) {

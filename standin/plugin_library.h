@@ -26,6 +26,9 @@ class PluginLibrary {
   // Unloads the library: the next Load of the same file starts it afresh, at its load state. Nothing of it may be
   // used or referenced after this (a host keeps plug-ins loaded; this is for runs that need a fresh one each time).
   void Unload();
+  // Loads it again from where it was loaded (not for a fresh copy, whose file is gone): at its load state, its
+  // exports as read before.
+  bool Reload(std::string* error);
 
   // Calls the entry point "ZOVAPluginMain" with `resolver` (the stand-in host's by default). False when the
   // library has no such entry point.
@@ -44,6 +47,10 @@ class PluginLibrary {
   std::vector<ExportedSymbol> exports_;
   std::vector<std::string> needed_;
 };
+
+// Writes a private copy of the file at `from` to a new temporary file, whose path goes to `to`; the caller removes
+// it. Loaded from there, the plug-in is apart from every other load of it in the process.
+bool CopyToPrivateFile(const std::string& from, std::string* to, std::string* error);
 
 // Reads the defined dynamic symbols and the needed libraries of a 32-bit ELF shared object from its file.
 bool ReadDynamicSymbols(const std::string& path, std::vector<ExportedSymbol>* symbols,
