@@ -63,7 +63,7 @@ class Reader {
   uint64_t Double() {
     const uint8_t pick = Byte();
     const uint64_t bits = pick < 0xC0 ? kDoubles[pick % std::size(kDoubles)] : uint64_t(Word32()) | uint64_t(Word32()) << 32;
-#if ZOVA_PLUGIN_QUIETENS_SIGNALLING_NANS
+#if ZOVA_SANITIZED
     // The sanitizers' instrumentation copies a double argument through the x87, which makes a signalling NaN
     // quiet; the shipped build hands its bits on unchanged (its unit tests and the replay show it).
     return IsSignallingNaN(bits) ? bits | kQuietBit : bits;

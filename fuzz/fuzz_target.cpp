@@ -22,11 +22,6 @@ zova_fuzz::Target ThisTarget() {
 
 }  // namespace
 
-// The plug-in keeps every 12-byte copy of a definition's method array until the process ends, by design; once
-// the binding target unloads a plug-in, LeakSanitizer would report the copies it made as lost. The plug-in's
-// frames have no names by then, so the binding program's call of a version-gated registration names them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:ShrinkDefinitionArray\nleak:CallGated\n"; }
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   zova_fuzz::LoadPlugin();
   for (int c = 0; c < zova_fuzz::kCodecCount; ++c) {

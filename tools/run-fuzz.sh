@@ -33,6 +33,9 @@ options_for() {
   esac
 }
 
+# Allocations kept for good on purpose (the plug-in's definition copies) are no leaks.
+export LSAN_OPTIONS="suppressions=$root/tools/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 run_one() {
   local target="$1"
   mkdir -p "$build/fuzz-corpus/$target" "$build/crashes/$target" "$build/fuzz-logs"
