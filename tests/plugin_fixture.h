@@ -17,8 +17,8 @@ namespace zova_test {
 using standin::Argument;
 using standin::HostString;
 
-// The plug-in under test, as built beside the tests.
-inline const char* PluginPath() { return ZOVA_PLUGIN_PATH; }
+// The plug-in under test, as built beside the tests: the copy this test program is for (plugin_path.cpp).
+const char* PluginPath();
 
 // Each test gets its own host and its own private copy of the plug-in, so every cache slot starts out nil.
 // Strings are guarded and sentinel-filled by default: an overrun faults, an unwritten byte shows.
