@@ -40,12 +40,14 @@ uint32_t Word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uin
 // plain accesses): each binding's cache slot, the cached DefineEncoding, the Base64 decoding table and its
 // flag, the processor level found once, and the list of shrunk method arrays. Everything else in it is plain
 // data and stays checked.
-bool IsPluginAtomic(const std::string& name) {
-  static const std::set<std::string> kNamed = {"gDefineEncodingMethod", "gBase64DecodeTable", "gBase64DecodeTableReady",
-                                               "gBestInstructionSet", "gShrunkCopies"};
+const std::set<std::string> kNamedAtomics = {"gDefineEncodingMethod", "gBase64DecodeTable", "gBase64DecodeTableReady",
+                                             "gBestInstructionSet", "gShrunkCopies"};
+std::string LastName(const std::string& name) {
   const size_t last = name.rfind("::");
-  const std::string base = last == std::string::npos ? name : name.substr(last + 2);
-  return base == "slot" || kNamed.count(base) != 0;
+  return last == std::string::npos ? name : name.substr(last + 2);
+}
+bool IsPluginAtomic(const std::string& name) {
+  return LastName(name) == "slot" || kNamedAtomics.count(LastName(name)) != 0;
 }
 
 // A barrier that DRD and every other tool understands.
@@ -253,6 +255,24 @@ class ConcurrencyTest : public CodecTest {
   std::map<std::pair<std::string, std::vector<uint32_t>>, int> expectedCalls_;
   size_t lookupsAfterFirstRound_ = 0;
 };
+
+// The exemptions for DRD name what the plug-in has: every atomic named, and a cache slot for each binding with a
+// key, so that a renamed or added atomic shows here rather than as a race report.
+TEST_F(ConcurrencyTest, TheAtomicsExemptedFromDrdAreThePlugInsOwn) {
+  std::vector<standin::ObjectSymbol> objects;
+  std::string error;
+  if (!standin::ReadObjectSymbols(PluginPath(), &objects, &error)) GTEST_SKIP() << error;
+  std::set<std::string> named;
+  size_t slots = 0;
+  for (const standin::ObjectSymbol& object : objects) {
+    if (kNamedAtomics.count(LastName(object.demangled)) != 0) named.insert(LastName(object.demangled));
+    slots += IsPluginAtomic(object.demangled) && LastName(object.demangled) == "slot";
+  }
+  EXPECT_EQ(named, kNamedAtomics);
+  size_t keyed = 0;
+  for (const zova::BindingRow& binding : zova::BindingRows()) keyed += binding.key != nullptr;
+  EXPECT_EQ(slots, keyed);
+}
 
 TEST_F(ConcurrencyTest, FirstCallsOnEightThreadsAtOnceGiveWhatOneThreadWould) {
   const uint32_t kEncodings[] = {standin::kEncodingUTF8, standin::kEncodingLatin1, standin::kEncodingUTF16LE};
