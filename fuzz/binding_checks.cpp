@@ -281,20 +281,21 @@ class Program {
     for (size_t k = 0; k < shape.parameterCount; ++k) Received(shape.parameters[k], arguments[k], words);
 
     uint32_t event[2] = {0, 0};
+    bool calls = bound;
     if (Named(binding, "ZOVAGetEventInstance")) {
       event[1] = in_.Word32();
       // The service gets word 1 of the event record; while unanswered the record is not read at all.
       arguments[1] = bound ? Word(event) : Word(ClosedPage());
       words[1] = event[1];
-    } else if (Named(binding, "ZOVAnewInstance") && std::strcmp(binding.key, "CreateInstance") == 0) {
-      if (in_.Byte() % 4 == 0) arguments[0] = words[0] = 0;  // a nil class reference: nil, no call
+    } else if (std::strcmp(binding.key, "CreateInstance") == 0) {
+      // The class-reference form: a nil reference gives nil and calls nothing, once the key is looked up.
+      if (in_.Byte() % 4 == 0) arguments[0] = words[0] = 0;
+      calls = bound && arguments[0] != 0;
     } else if (Named(binding, "ZOVAInterpretConstantValue") && !bound) {
       // Its own fallback: the argument, locked once more through the lock binding.
       fallback = uint32_t(arguments[0]);
       if (Bind(lockRow_, expected)) expected.calls.push_back({"ZOVALockString", {uint32_t(arguments[0])}, 0});
     }
-    const bool calls = bound && !(Named(binding, "ZOVAnewInstance") && arguments[0] == 0 &&
-                                  std::strcmp(binding.key, "CreateInstance") == 0);
     if (calls) expected.calls.insert(expected.calls.begin(), {binding.key, words, 0});
     const zova_test::Outcome got = zova_test::CallRow(row, symbol, arguments);
     CheckResult(row, got, calls, fallback);
