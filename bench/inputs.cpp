@@ -46,8 +46,9 @@ std::string MakeText(size_t size, bool utf8, std::mt19937& random) {
 
 }  // namespace
 
-std::string MakeSource(Source source, size_t size) {
-  std::mt19937 random(20240601u + unsigned(source));
+std::string MakeSource(Source source, size_t size, unsigned variant) {
+  // One seed per source and variant: three sources, so variants step by three.
+  std::mt19937 random(20240601u + 3u * variant + unsigned(source));
   if (source == Source::kBinary) {
     std::string bytes(size, '\0');
     for (char& c : bytes) c = char(random());

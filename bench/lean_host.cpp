@@ -1,6 +1,7 @@
 // The benchmarks' lean host: plain string services answered in place of the stand-in's recording ones.
 #include "bench/lean_host.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +14,15 @@ namespace {
 using standin::HostString;
 using standin::TextEncodingObject;
 
-// The host-language DefineEncoding, as a host would do it: a new string with the same bytes and the encoding.
+static_assert(sizeof(HostString) + 1 <= kHeaderBytes, "a placed block's header holds the object and the prefix byte");
+
+// The host-language DefineEncoding as a host may do it: it tags the very string it is given and hands it back
+// with one more reference, the receiver's. TagDecodedText then drops the reference the decoder made it with, so
+// the string leaves the call with one reference, and a decoder's figure counts its decoding and no copy.
 HostString* LeanDefineEncoding(HostString* text, TextEncodingObject* encoding) {
-  HostString* result = LeanBuildString(reinterpret_cast<const char*>(text->buffer + 1), text->byteLength);
-  if (result != nullptr) result->encoding = encoding != nullptr ? encoding->value : standin::kNoEncoding;
-  return result;
+  text->encoding = encoding != nullptr ? encoding->value : standin::kNoEncoding;
+  ++text->refCount;
+  return text;
 }
 
 void* LeanLoadGlobalMethod(const char* scope, const char* declaration) {
@@ -36,31 +41,91 @@ template <typename F> F Registered(const standin::Host& host, const char* name) 
   return reinterpret_cast<F>(const_cast<void*>(registration->record.function));
 }
 
+// Freed string blocks kept for the next strings, as a host's string pool keeps them: a call's result then
+// lands in the block of the last call's result, already mapped and in cache as far as it fits, and costs no
+// allocator work. A spare serves a request it fits that is at least half its size (or within a page of it),
+// so a small string never holds on to a large block. A benchmark has one result in flight at a time; eight
+// spares also keep the blocks of the last few benchmarks' results, the oldest going first.
+struct SpareBlock {
+  unsigned char* text;
+  size_t capacity;  // bytes from `text` on
+};
+constexpr size_t kMaxSpares = 8;
+SpareBlock gSpares[kMaxSpares];
+size_t gSpareCount = 0;
+
+bool Serves(const SpareBlock& spare, size_t bytes, Placement placement) {
+  return reinterpret_cast<uintptr_t>(spare.text) % kPageBytes == PageOffset(placement) && spare.capacity >= bytes &&
+         spare.capacity <= 2 * bytes + kPageBytes;
+}
+
+SpareBlock TakeBlock(size_t bytes, Placement placement) {
+  for (size_t i = gSpareCount; i-- > 0;) {
+    if (!Serves(gSpares[i], bytes, placement)) continue;
+    const SpareBlock spare = gSpares[i];
+    for (size_t j = i + 1; j < gSpareCount; ++j) gSpares[j - 1] = gSpares[j];
+    --gSpareCount;
+    return spare;
+  }
+  return {AllocatePlaced(bytes, placement), bytes};
+}
+
+void KeepBlock(SpareBlock block) {
+  if (gSpareCount == kMaxSpares) {
+    FreePlaced(gSpares[0].text);
+    for (size_t j = 1; j < gSpareCount; ++j) gSpares[j - 1] = gSpares[j];
+    --gSpareCount;
+  }
+  gSpares[gSpareCount++] = block;
+}
+
 }  // namespace
 
-HostString* LeanBuildString(const char* contents, int32_t length) {
+HostString* NewPlacedString(const char* contents, int32_t length, Placement placement) {
   if (length < 0) return nullptr;
-  // One block: the object, then its buffer of prefix byte, text and the byte that ends it.
-  const size_t bufferBytes = size_t(length) + 2;
-  void* block = std::malloc(sizeof(HostString) + bufferBytes);
-  if (block == nullptr) return nullptr;
-  auto* string = new (block) HostString{};
-  auto* buffer = static_cast<unsigned char*>(block) + sizeof(HostString);
+  // The text and the byte that ends it from the placed address on; the length-prefix byte right before the
+  // text, and the object at the start of the header.
+  const SpareBlock block = TakeBlock(size_t(length) + 1, placement);
+  unsigned char* text = block.text;
+  if (text == nullptr) return nullptr;
+  auto* string = new (text - kHeaderBytes) HostString{};
   string->magic = standin::kStringMagic;
-  string->buffer = buffer;
+  string->buffer = text - 1;
   string->refCount = 1;
   string->byteLength = length;
   string->encoding = standin::kNoEncoding;
-  buffer[0] = static_cast<unsigned char>(length > 255 ? 255 : length);
-  if (contents != nullptr) std::memcpy(buffer + 1, contents, size_t(length));
-  buffer[1 + length] = 0;
+  string->mapping = text;
+  string->mappingBytes = block.capacity;
+  string->buffer[0] = static_cast<unsigned char>(length > 255 ? 255 : length);
+  if (contents != nullptr) std::memcpy(text, contents, size_t(length));
+  text[length] = 0;
   return string;
+}
+
+HostString* LeanBuildString(const char* contents, int32_t length) {
+  return NewPlacedString(contents, length, Placement::kOutput);
+}
+
+HostString* NewStringOver(char* text, int32_t length) {
+  auto* string = new HostString{};
+  string->magic = standin::kStringMagic;
+  string->buffer = reinterpret_cast<unsigned char*>(text) - 1;
+  string->refCount = 1;
+  string->byteLength = length;
+  string->encoding = standin::kNoEncoding;
+  string->buffer[0] = static_cast<unsigned char>(length > 255 ? 255 : length);
+  return string;  // no mapping: the text is not the host's to keep
 }
 
 void LeanLockString(HostString* string) { ++string->refCount; }
 
 void LeanUnlockString(HostString* string) {
-  if (--string->refCount == 0) std::free(string);
+  if (--string->refCount != 0) return;
+  if (string->mapping == nullptr) {
+    delete string;
+  } else {
+    KeepBlock({static_cast<unsigned char*>(string->mapping), string->mappingBytes});
+  }
 }
 
 void LeanSetStringEncoding(HostString* string, uint32_t encoding) { string->encoding = encoding; }

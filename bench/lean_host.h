@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "bench/placed_buffer.h"
 #include "standin/host.h"
 #include "standin/plugin_library.h"
 
@@ -21,8 +22,13 @@ struct CodecFunctions {
   standin::HostString* (*decodeURLComponent)(standin::HostString* data, standin::TextEncodingObject* encoding);
 };
 
-// Plain host string services: object and buffer in one malloc block, not filled, freed with the last reference.
-standin::HostString* LeanBuildString(const char* contents, int32_t length);
+// Plain host string services: object and text in one block, the text at a fixed page offset (inputs and
+// results apart, see placed_buffer.h), not filled, freed with the last reference.
+standin::HostString* NewPlacedString(const char* contents, int32_t length, Placement placement);
+standin::HostString* LeanBuildString(const char* contents, int32_t length);  // a result: placed as an output
+// A host string over text that the caller owns and keeps, with a byte before it for the length prefix and a
+// zero after it; its last release frees the object alone.
+standin::HostString* NewStringOver(char* text, int32_t length);
 void LeanLockString(standin::HostString* string);
 void LeanUnlockString(standin::HostString* string);
 void LeanSetStringEncoding(standin::HostString* string, uint32_t encoding);
@@ -36,9 +42,9 @@ class LeanHost {
   standin::PluginLibrary& plugin() { return *plugin_; }
   standin::TextEncodingObject* utf8() { return utf8_; }
 
-  // A host string with these bytes and one reference, the caller's.
+  // A host string with these bytes and one reference, the caller's, placed as an input.
   standin::HostString* NewString(std::string_view bytes) {
-    return LeanBuildString(bytes.data(), int32_t(bytes.size()));
+    return NewPlacedString(bytes.data(), int32_t(bytes.size()), Placement::kInput);
   }
 
  private:

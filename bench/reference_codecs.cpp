@@ -1,4 +1,4 @@
-// The straightforward reference codecs: character tests by comparison, output appended to a std::string.
+// The straightforward reference encoders: character tests by comparison, output appended to a std::string.
 #include "bench/reference_codecs.h"
 
 #include <cstdint>
@@ -9,13 +9,6 @@ namespace {
 char HexDigit(unsigned value) { return char(value < 10 ? '0' + value : 'A' + (value - 10)); }
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
-
-// Quoted-printable reads uppercase hex digits only; -1 for any other character.
-int UpperHexValue(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // An output line holds at most 76 characters: 75 and the "=" of a soft line break.
 constexpr int kMaxColumn = 75;
@@ -85,46 +78,6 @@ std::string ReferenceEncodeQuotedPrintable(std::string_view bytes) {
       ++i;
     }
     if (column >= kMaxColumn && i < bytes.size()) softBreak();
-  }
-  return out;
-}
-
-std::string ReferenceDecodeQuotedPrintable(std::string_view text) {
-  std::string out;
-  const size_t n = text.size();
-  auto at = [&](size_t i) -> int { return i < n ? uint8_t(text[i]) : -1; };
-  size_t heldStart = 0, heldLength = 0;  // spaces and tabs read, not yet written
-  auto writeHeld = [&] {
-    out.append(text.substr(heldStart, heldLength));
-    heldLength = 0;
-  };
-  for (size_t i = 0; i < n;) {
-    const int c = at(i);
-    if (IsBlank(uint8_t(c))) {
-      if (heldLength == 0) heldStart = i;
-      ++heldLength;
-      ++i;
-    } else if (c == '\r' || c == '\n') {
-      heldLength = 0;
-      out += char(c);
-      ++i;
-    } else if (c == '=') {
-      writeHeld();
-      const int c1 = at(i + 1);
-      if (c1 == '\r') {
-        i += at(i + 2) == '\n' ? 3 : 2;
-      } else if (c1 == '\n') {
-        i += 2;
-      } else {
-        const int high = UpperHexValue(c1), low = UpperHexValue(at(i + 2));
-        out += char((high < 0 ? 0 : high << 4) | (low < 0 ? 0 : low));
-        i += 3;
-      }
-    } else {
-      writeHeld();
-      out += char(c);
-      ++i;
-    }
   }
   return out;
 }

@@ -1,5 +1,5 @@
-// Straightforward codecs written the way a host engineer would write them in an afternoon: no tables, one
-// growing std::string. They make the decoders' inputs, and the quoted-printable pair is a comparison too.
+// Straightforward encoders written the way a host engineer would write them in an afternoon: no tables, one
+// growing std::string. They make the decoders' inputs and tell the length of each exact result.
 #pragma once
 
 #include <string>
@@ -12,7 +12,6 @@ std::string ReferenceEncodeBase64(std::string_view bytes, int lineWrap);
 
 // MIME quoted-printable: printable ASCII copied, "=XX" otherwise, CR LF kept, soft breaks keep lines <= 76.
 std::string ReferenceEncodeQuotedPrintable(std::string_view bytes);
-std::string ReferenceDecodeQuotedPrintable(std::string_view text);
 
 // Percent-encoding of everything but A-Z a-z 0-9 - _ . with uppercase hex digits.
 std::string ReferenceEncodeURLComponent(std::string_view bytes);

@@ -1,4 +1,7 @@
 // The plug-in's six codecs as contenders, each called through its registered record on a host string.
+#include <memory>
+#include <vector>
+
 #include "bench/contenders.h"
 #include "bench/lean_host.h"
 
@@ -15,34 +18,46 @@ size_t Consume(HostString* result) {
   return length;
 }
 
-// The input string lives as long as the runner: one reference, dropped with the last copy of the runner.
-std::shared_ptr<HostString> HostInput(const std::string& input) {
-  return {LeanHost::Get().NewString(input), &LeanUnlockString};
-}
+// Host strings over the prepared inputs, one reference each, released with the last copy of the runner.
+struct HostInputs {
+  explicit HostInputs(const PreparedInput& input) {
+    for (size_t variant = 0; variant < input.count(); ++variant) {
+      strings.push_back(NewStringOver(input.texts[variant], int32_t(input.lengths[variant])));
+    }
+  }
+  ~HostInputs() {
+    for (HostString* string : strings) LeanUnlockString(string);
+  }
+  HostInputs(const HostInputs&) = delete;
+  HostInputs& operator=(const HostInputs&) = delete;
 
-template <typename Call> Contender Zova(Operation operation, Call call) {
-  return {operation, "zova", AnyWorkload, [call](const Workload& workload, const std::string& input) -> Runner {
-            auto string = HostInput(input);
+  std::vector<HostString*> strings;
+};
+
+template <typename Call> Contender Zova(Operation operation, const char* calls, Call call) {
+  return {operation, "zova", calls, AnyWorkload, /*sameResult=*/true,
+          [call](const Workload& workload, const PreparedInput& input) -> Runner {
+            auto inputs = std::make_shared<HostInputs>(input);
             const CodecFunctions& codecs = LeanHost::Get().codecs();
-            return [call, string, &codecs, lineWrap = workload.lineWrap] {
-              return Consume(call(codecs, string.get(), lineWrap));
+            return [call, inputs, &codecs, lineWrap = workload.lineWrap](size_t variant) {
+              return Consume(call(codecs, inputs->strings[variant], lineWrap));
             };
           }};
 }
 
 // Decoders get a real TextEncoding, so that each run goes through the host's DefineEncoding as in a script.
 const bool registered = AddContenders({
-    Zova(Operation::kEncodeBase64,
+    Zova(Operation::kEncodeBase64, "EncodeBase64",
          [](const CodecFunctions& c, HostString* s, int wrap) { return c.encodeBase64(s, wrap); }),
-    Zova(Operation::kDecodeBase64,
+    Zova(Operation::kDecodeBase64, "DecodeBase64",
          [](const CodecFunctions& c, HostString* s, int) { return c.decodeBase64(s, LeanHost::Get().utf8()); }),
-    Zova(Operation::kEncodeQuotedPrintable,
+    Zova(Operation::kEncodeQuotedPrintable, "EncodeQuotedPrintable",
          [](const CodecFunctions& c, HostString* s, int) { return c.encodeQuotedPrintable(s); }),
-    Zova(Operation::kDecodeQuotedPrintable,
+    Zova(Operation::kDecodeQuotedPrintable, "DecodeQuotedPrintable",
          [](const CodecFunctions& c, HostString* s, int) { return c.decodeQuotedPrintable(s, LeanHost::Get().utf8()); }),
-    Zova(Operation::kEncodeURLComponent,
+    Zova(Operation::kEncodeURLComponent, "EncodeURLComponent",
          [](const CodecFunctions& c, HostString* s, int) { return c.encodeURLComponent(s); }),
-    Zova(Operation::kDecodeURLComponent,
+    Zova(Operation::kDecodeURLComponent, "DecodeURLComponent",
          [](const CodecFunctions& c, HostString* s, int) { return c.decodeURLComponent(s, LeanHost::Get().utf8()); }),
 });
 

@@ -1,20 +1,21 @@
 // Base64 decoding: every byte outside the RFC 4648 alphabet is passed over, the first "=" ends the data.
-#include <emmintrin.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 
+#include "codecs/base64_decode_kernels.h"
+#include "codecs/codec_functions.h"
 #include "codecs/codec_io.h"
 #include "codecs/codec_sinks.h"
-#include "codecs/codec_functions.h"
+#include "codecs/instruction_sets.h"
 
 namespace {
 
-constexpr unsigned char kPad = '=';
+using zova::AlphabetValue;
+using zova::InstructionSet;
+using zova::kNotInAlphabet;
 
-// Table entry of a byte outside the alphabet; every alphabet character has a 6-bit value, so none is 0xFF.
-constexpr unsigned char kNotInAlphabet = 0xFF;
+constexpr unsigned char kPad = '=';
 
 // The reverse of the alphabet, indexed by byte value: "A"-"Z" 0-25, "a"-"z" 26-51, "0"-"9" 52-61, "+" 62,
 // "/" 63, kNotInAlphabet for the other 192 values ("=" among them). Built on the first call with an input.
@@ -24,16 +25,6 @@ constexpr unsigned char kNotInAlphabet = 0xFF;
 constinit std::atomic<unsigned char> gBase64DecodeTable[256];
 constinit std::atomic<unsigned char> gBase64DecodeTableReady{0};
 static_assert(sizeof(gBase64DecodeTable) == 256 && std::atomic<unsigned char>::is_always_lock_free);
-
-// The 6-bit value of byte `c`, or kNotInAlphabet.
-constexpr unsigned char AlphabetValue(unsigned c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A');
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 26);
-  if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0' + 52);
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return kNotInAlphabet;
-}
 
 void BuildBase64DecodeTable() {
   if (gBase64DecodeTableReady.load(std::memory_order_acquire) != 0) return;
@@ -97,103 +88,6 @@ ZOVA_PER_BYTE void StoreThreeOfFour(unsigned char* out, uint32_t bits) {
   std::memcpy(out, &bytes, sizeof bytes);
 }
 
-// All ones in each byte of `c` that is in [lo, lo + size), for size < 128. SSE2 compares bytes as signed only:
-// adding 128 − lo (wrapping) maps lo .. lo + size − 1 onto −128 .. −128 + size − 1 and every other value above.
-ZOVA_SSE2 __m128i InRange(__m128i c, unsigned char lo, unsigned char size) {
-  const __m128i moved = _mm_add_epi8(c, _mm_set1_epi8(static_cast<char>(128 - lo)));
-  return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(size - 128)));
-}
-
-// All ones in each byte that is an alphabet character: "A"-"Z", "a"-"z", "/" with "0"-"9" (0x2F-0x39, one
-// range), and "+". Also the value each byte needs added to become its 6-bit value, for alphabet bytes:
-// "A" 65 → 0, "a" 97 → 26, "0" 48 → 52, "/" 47 → 63, "+" 43 → 62.
-struct Classified {
-  __m128i alphabet;
-  __m128i offset;
-};
-ZOVA_SSE2 Classified Classify(__m128i c) {
-  const __m128i upper = InRange(c, 'A', 26);
-  const __m128i lower = InRange(c, 'a', 26);
-  const __m128i digits = InRange(c, '0', 10);
-  const __m128i slash = _mm_cmpeq_epi8(c, _mm_set1_epi8('/'));
-  const __m128i plus = _mm_cmpeq_epi8(c, _mm_set1_epi8('+'));
-  const __m128i offset = _mm_or_si128(
-      _mm_or_si128(_mm_and_si128(upper, _mm_set1_epi8(static_cast<char>(0 - 'A'))),
-                   _mm_and_si128(lower, _mm_set1_epi8(static_cast<char>(26 - 'a')))),
-      _mm_or_si128(_mm_and_si128(digits, _mm_set1_epi8(static_cast<char>(52 - '0'))),
-                   _mm_or_si128(_mm_and_si128(slash, _mm_set1_epi8(static_cast<char>(63 - '/'))),
-                                _mm_and_si128(plus, _mm_set1_epi8(static_cast<char>(62 - '+'))))));
-  return {_mm_or_si128(_mm_or_si128(upper, lower), _mm_or_si128(_mm_or_si128(digits, slash), plus)), offset};
-}
-
-// The number of alphabet characters in in[0, end), sixteen bytes a step. Each step subtracts its all-ones
-// (−1) bytes from byte counters, which are added up (psadbw) before they could pass 255.
-[[gnu::target("sse2"), gnu::force_align_arg_pointer]] int32_t CountAlphabetSse2(const unsigned char* in,
-                                                                           int32_t end) {
-  constexpr int32_t kStepsPerFlush = 255;
-  int32_t total = 0;
-  int32_t i = 0;
-  while (end - i >= 16) {
-    __m128i counters = _mm_setzero_si128();
-    for (int32_t step = 0; step < kStepsPerFlush && end - i >= 16; ++step, i += 16) {
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      counters = _mm_sub_epi8(counters, Classify(c).alphabet);
-    }
-    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-    total += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-  }
-  for (; i < end; ++i) total += kAlphabetFlags.flag[in[i]];
-  return total;
-}
-
-// Groups of four alphabet characters from in[0, end) into `out`, four a step while the next sixteen bytes are
-// all alphabet characters and thirteen places are left (four overlapping four-byte stores, as in
-// GroupWriter::Bulk), then the whole groups before the first byte outside the alphabet in the next sixteen.
-// Returns the number of groups decoded: the caller moves on by 4 bytes and 3 places for each.
-[[gnu::target("sse2"), gnu::force_align_arg_pointer]] int32_t DecodeGroupsSse2(const unsigned char* in, int32_t end,
-                                                                          unsigned char* out, int32_t places) {
-  int32_t groups = 0;
-  while (end - 4 * groups >= 16 && places - 3 * groups >= 13) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * groups));
-    const Classified k = Classify(c);
-    const unsigned alphabet = static_cast<unsigned>(_mm_movemask_epi8(k.alphabet));
-    // Each 32-bit lane holds one group's values v0 v1 v2 v3, v0 lowest. First v0 << 6 | v1 in each 16-bit
-    // half, then the two halves as one 24-bit number, v0 highest: (v0 v1) << 12 | (v2 v3).
-    const __m128i v = _mm_add_epi8(c, k.offset);
-    const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x003F)), 6),
-                                       _mm_srli_epi16(v, 8));
-    const __m128i bits = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(pairs, _mm_set1_epi32(0x0000FFFF)), 12),
-                                      _mm_srli_epi32(pairs, 16));
-    // The three bytes highest first, as StoreThreeOfFour writes them: swap bytes 0 and 2 of each lane.
-    const __m128i ordered =
-        _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(bits, 16), _mm_set1_epi32(0xFF)),
-                                  _mm_and_si128(bits, _mm_set1_epi32(0xFF00))),
-                     _mm_slli_epi32(_mm_and_si128(bits, _mm_set1_epi32(0xFF)), 16));
-    unsigned char* o = out + 3 * groups;
-    const uint32_t lane0 = static_cast<uint32_t>(_mm_cvtsi128_si32(ordered));
-    const uint32_t lane1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(ordered, 4)));
-    const uint32_t lane2 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(ordered, 8)));
-    const uint32_t lane3 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(ordered, 12)));
-    if (alphabet == 0xFFFF) {
-      std::memcpy(o, &lane0, sizeof lane0);
-      std::memcpy(o + 3, &lane1, sizeof lane1);
-      std::memcpy(o + 6, &lane2, sizeof lane2);
-      std::memcpy(o + 9, &lane3, sizeof lane3);
-      groups += 4;
-      continue;
-    }
-    // A byte outside the alphabet (a line break, most often) ends the run; the whole groups before it still
-    // count, so that a line's last few groups need not go one by one.
-    const int whole = __builtin_ctz(~alphabet) / 4;
-    if (whole >= 1) std::memcpy(o, &lane0, sizeof lane0);
-    if (whole >= 2) std::memcpy(o + 3, &lane1, sizeof lane1);
-    if (whole >= 3) std::memcpy(o + 6, &lane2, sizeof lane2);
-    groups += whole;
-    break;
-  }
-  return groups;
-}
-
 // Where the walk stops: the first "=", or the end of the input.
 int32_t WalkEnd(const unsigned char* in, int32_t n) {
   if (n <= 0) return 0;
@@ -201,12 +95,12 @@ int32_t WalkEnd(const unsigned char* in, int32_t n) {
   return pad == nullptr ? n : static_cast<int32_t>(static_cast<const unsigned char*>(pad) - in);
 }
 
-// The one walk over the input: every alphabet character before the first "=" (or the end), in order. Both
-// passes take it, so the writing pass places exactly the characters the counting pass counted. Before each
-// byte the visitor may take a stretch in bulk: Bulk(in, i, end) returns where the walk goes on, having done
-// for the bytes it passed exactly what Character would have been called for, in order.
-template <typename Visit> void WalkBase64(const unsigned char* in, int32_t n, Visit& visit) {
-  const int32_t end = WalkEnd(in, n);
+// The one walk over the input: every alphabet character of in[0, end), in order, where `end` is the first "="
+// or the end of the input (WalkEnd). Both passes take it, so the writing pass places exactly the characters
+// the counting pass counted. Before each byte the visitor may take a stretch in bulk: Bulk(in, i, end) returns
+// where the walk goes on, having done for the bytes it passed exactly what Character would have been called
+// for, in order.
+template <typename Visit> void WalkBase64(const unsigned char* in, int32_t end, Visit& visit) {
   int32_t i = 0;
   while (i < end) {
     i = visit.Bulk(in, i, end);
@@ -219,12 +113,12 @@ template <typename Visit> void WalkBase64(const unsigned char* in, int32_t n, Vi
 // The counting pass takes everything in bulk, summing the flags; four sums, one per byte of each four, so
 // that the additions do not wait for each other.
 struct CharacterCounter {
+  bool sse2;
   int64_t count = 0;
   void Character(unsigned char) { ++count; }
-  bool sse2 = zova::Has(zova::InstructionSet::kSse2);
   int32_t Bulk(const unsigned char* in, int32_t i, int32_t end) {
     if (sse2) {
-      count += CountAlphabetSse2(in + i, end - i);
+      count += zova::CountAlphabetSse2(in + i, end - i);
       return end;
     }
     int32_t sums[4] = {0, 0, 0, 0};
@@ -240,12 +134,32 @@ struct CharacterCounter {
   }
 };
 
+// The counting pass: where the walk ends, and the count of alphabet characters before that. The kernels of
+// SSSE3 and up find both in one scan; below them the end is found first, then the walk counts up to it.
+zova::Base64Extent CountCharacters(const unsigned char* in, int32_t n, InstructionSet level) {
+  switch (level) {
+    case InstructionSet::kAvx512:
+      return zova::ScanBase64Avx512(in, n);
+    case InstructionSet::kAvx2:
+      return zova::ScanBase64Avx2(in, n);
+    case InstructionSet::kSsse3:
+      return zova::ScanBase64Ssse3(in, n);
+    case InstructionSet::kSse2:
+    case InstructionSet::kPortable:
+      break;
+  }
+  const int32_t end = WalkEnd(in, n);
+  CharacterCounter counter{level == InstructionSet::kSse2};
+  WalkBase64(in, end, counter);
+  return {end, static_cast<int32_t>(counter.count)};
+}
+
 // Fills groups of four characters and decodes each full one; what is left at the end is a last group of two
 // or three characters, padded with "=", or a single character, which adds no whole byte and is dropped.
 struct GroupWriter {
   unsigned char* out;
   unsigned char* textEnd;  // the ending byte after the text, written last
-  bool sse2;
+  InstructionSet level;
   unsigned char group[4];
   int filled = 0;
 
@@ -261,13 +175,23 @@ struct GroupWriter {
   // no group is begun and the next four bytes, all before the walk's end, are alphabet characters. The walk
   // would then place exactly these four, fill the group and decode it to three bytes, as this does. At any
   // other byte (a pad, a byte outside, a group begun, fewer than four bytes left) it hands back to the walk,
-  // which goes on character by character until a group is full again.
+  // which goes on character by character until a group is full again. The kernels of SSSE3 and up also pass
+  // over bytes outside the alphabet that stand between whole groups, as the walk does with no group begun
+  // (codecs/base64_decode_kernels.h).
   int32_t Bulk(const unsigned char* in, int32_t i, int32_t end) {
     // Nothing to take in bulk at a byte outside the alphabet (the LF of a line break, say): no group starts there.
     if (filled != 0 || kAlphabetFlags.flag[in[i]] == 0) return i;
     unsigned char* o = out;
-    if (sse2) {
-      const int32_t groups = DecodeGroupsSse2(in + i, end - i, o, static_cast<int32_t>(textEnd - o));
+    const auto places = static_cast<int32_t>(textEnd - o);
+    if (level >= InstructionSet::kSsse3) {
+      const zova::Base64Progress progress =
+          level == InstructionSet::kAvx512 ? zova::DecodeBase64Avx512(in + i, end - i, o, places)
+          : level == InstructionSet::kAvx2 ? zova::DecodeBase64Avx2(in + i, end - i, o, places)
+                                           : zova::DecodeBase64Ssse3(in + i, end - i, o, places);
+      i += progress.read;
+      o += progress.written;
+    } else if (level == InstructionSet::kSse2) {
+      const int32_t groups = zova::DecodeGroupsSse2(in + i, end - i, o, places);
       i += 4 * groups;
       o += 3 * groups;
     }
@@ -309,18 +233,18 @@ ZOVAstringStruct* DecodeBase64(ZOVAstringStruct* data, ZOVAtextEncodingStruct* e
   zova::LockedInput input = zova::LockInput(data);
   BuildBase64DecodeTable();
 
-  CharacterCounter counter;
-  WalkBase64(input.bytes, input.length, counter);
+  const InstructionSet level = zova::BestInstructionSet();
+  const zova::Base64Extent extent = CountCharacters(input.bytes, input.length, level);
   // Four characters carry three bytes (4 × 6 = 3 × 8 bits); a last group of two or three characters carries one
   // or two, a lone last character none. That is 3 × count / 4 rounded down in every case.
-  const int64_t length = 3 * counter.count / 4;
+  const int64_t length = 3 * int64_t{extent.count} / 4;
   ZOVAstringStruct* decoded = zova::CreateResult(input, length);
   if (decoded == nullptr) return nullptr;
 
   if (length > 0) {
     unsigned char* text = zova::WritableText(decoded);
-    GroupWriter writer{text, text + length, zova::Has(zova::InstructionSet::kSse2), {}, 0};
-    WalkBase64(input.bytes, input.length, writer);
+    GroupWriter writer{text, text + length, level, {}, 0};
+    WalkBase64(input.bytes, extent.end, writer);
     writer.Finish();
     // The host's buffer holds one byte after the text, where the decoded string gets its terminating zero.
     text[length] = 0;

@@ -2,13 +2,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codecs/codec_io.h"
+#include "codecs/base64_encode_kernels.h"
 #include "codecs/codec_functions.h"
+#include "codecs/codec_io.h"
+#include "codecs/instruction_sets.h"
 
 namespace {
 
-// Index i is the character for the 6-bit value i: "A"-"Z" 0-25, "a"-"z" 26-51, "0"-"9" 52-61, "+" 62, "/" 63.
-constexpr char gBase64Alphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+using zova::gBase64Alphabet;
 constexpr unsigned char kPad = '=';
 
 // Four characters for the group at `in`; `left` counts the input bytes from the group's start to the end of
@@ -49,6 +50,23 @@ inline void EncodeWholeGroups(const unsigned char*& in, unsigned char*& out, int
   }
 }
 
+// The first whole groups, as many as the best kernel of the processor takes (see
+// codecs/base64_encode_kernels.h); none on a processor without SSSE3. Returns how many it did.
+int32_t EncodeGroupsInBulk(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
+  switch (zova::BestInstructionSet()) {
+    case zova::InstructionSet::kAvx512:
+      return zova::EncodeBase64GroupsAvx512(in, groups, out, groupsPerLine);
+    case zova::InstructionSet::kAvx2:
+      return zova::EncodeBase64GroupsAvx2(in, groups, out, groupsPerLine);
+    case zova::InstructionSet::kSsse3:
+      return zova::EncodeBase64GroupsSsse3(in, groups, out, groupsPerLine);
+    case zova::InstructionSet::kSse2:
+    case zova::InstructionSet::kPortable:
+      break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 ZOVAstringStruct* EncodeBase64(ZOVAstringStruct* data, int lineWrap) {
@@ -68,7 +86,13 @@ ZOVAstringStruct* EncodeBase64(ZOVAstringStruct* data, int lineWrap) {
   const unsigned char* in = input.bytes;
   const int32_t groupsPerLine = width > 0 ? width / 4 : 0;
   int32_t wholeGroups = n / 3;
-  int32_t groupsOnLine = 0;
+  // The kernel's groups are where the walk below would have put them: the walk goes on after them, on the
+  // column they end at.
+  const int32_t bulk = EncodeGroupsInBulk(in, wholeGroups, out, groupsPerLine);
+  in += 3 * bulk;
+  out += 4 * bulk + (groupsPerLine > 0 ? 2 * (bulk / groupsPerLine) : 0);
+  wholeGroups -= bulk;
+  int32_t groupsOnLine = groupsPerLine > 0 ? bulk % groupsPerLine : 0;
   auto endGroupOnLine = [&](int32_t groups) {
     groupsOnLine += groups;
     if (groupsPerLine > 0 && groupsOnLine >= groupsPerLine) {

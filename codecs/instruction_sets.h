@@ -38,5 +38,5 @@ inline bool Has(InstructionSet level) { return static_cast<int>(BestInstructionS
 #define ZOVA_TARGET_SSSE3 "ssse3"
 #define ZOVA_TARGET_AVX2 "avx2,bmi,bmi2,popcnt"
 #define ZOVA_TARGET_AVX512 "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx2,bmi,bmi2,popcnt"
-#define ZOVA_KERNEL(target) [[gnu::target(target), gnu::force_align_arg_pointer, gnu::noinline]]
-#define ZOVA_KERNEL_INLINE(target) [[gnu::target(target), gnu::always_inline]] inline
+#define ZOVA_KERNEL(level) [[gnu::target(level), gnu::force_align_arg_pointer, gnu::noinline]]
+#define ZOVA_KERNEL_INLINE(level) [[gnu::target(level), gnu::always_inline]] inline

@@ -1,7 +1,10 @@
 // Quoted-printable encoding (MIME): printable ASCII copied, other bytes escaped, lines cut by soft line breaks.
+#include <type_traits>
+
 #include "codecs/codec_io.h"
 #include "codecs/codec_sinks.h"
 #include "codecs/codec_functions.h"
+#include "codecs/quoted_printable_encode_kernels.h"
 
 namespace {
 
@@ -74,14 +77,54 @@ template <typename Sink> void WalkQuotedPrintable(const unsigned char* in, int32
   }
 }
 
+int64_t CountByWalk(const unsigned char* in, int32_t n) {
+  zova::CountingSink counter;
+  WalkQuotedPrintable(in, n, counter);
+  return counter.count;
+}
+
+void WriteByWalk(const unsigned char* in, int32_t n, unsigned char* out) {
+  zova::WritingSink writer{out};
+  WalkQuotedPrintable(in, n, writer);
+}
+
+// The counting and the writing pass of one instruction set: both take the same steps.
+struct Passes {
+  int64_t (*count)(const unsigned char* in, int32_t n);
+  void (*write)(const unsigned char* in, int32_t n, unsigned char* out);
+};
+
+Passes ChoosePasses() {
+  switch (zova::BestInstructionSet()) {
+    case zova::InstructionSet::kAvx512:
+      // The two passes classify and walk alike at both levels; counting is quicker as AVX2 code, where GCC
+      // keeps the walk's integers out of the AVX-512 mask registers.
+      return {zova::CountQuotedPrintableAvx2, zova::WriteQuotedPrintableAvx512};
+    case zova::InstructionSet::kAvx2:
+      return {zova::CountQuotedPrintableAvx2, zova::WriteQuotedPrintableAvx2};
+    case zova::InstructionSet::kSsse3:
+      return {zova::CountQuotedPrintableSsse3, zova::WriteQuotedPrintableSsse3};
+    case zova::InstructionSet::kSse2:
+    case zova::InstructionSet::kPortable:
+      break;
+  }
+  return {CountByWalk, WriteByWalk};
+}
+
 }  // namespace
 
 ZOVAstringStruct* EncodeQuotedPrintable(ZOVAstringStruct* data) {
   if (data == nullptr) return nullptr;
   zova::LockedInput input = zova::LockInput(data);
 
-  ZOVAstringStruct* result = zova::WriteInTwoPasses(
-      input, [](const unsigned char* in, int32_t n, auto& sink) { WalkQuotedPrintable(in, n, sink); });
+  const Passes passes = ChoosePasses();
+  ZOVAstringStruct* result = zova::WriteInTwoPasses(input, [passes](const unsigned char* in, int32_t n, auto& sink) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(sink)>, zova::CountingSink>) {
+      sink.count += passes.count(in, n);
+    } else {
+      passes.write(in, n, sink.out);
+    }
+  });
   if (result == nullptr) return nullptr;
   return zova::FinishEncoded(input, result);
 }

@@ -338,7 +338,8 @@ class Program {
     const auto* copy = reinterpret_cast<const uint32_t*>(uintptr_t(definition[methodsWord]));
     if (!shrinks) {
       if (definition[methodsWord] != before[methodsWord]) Fail("replaced the methods of a definition for a new host");
-    } else if (copy == nullptr || definition[methodsWord] == before[methodsWord]) {
+    } else if (definition[methodsWord] == before[methodsWord] || (copy == nullptr && count > 0)) {
+      // An empty array's copy is whatever an allocation of 0 bytes gives, nil included.
       Fail("left the methods of a definition for a host older than 5.9 as they were");
     } else {
       for (int32_t i = 0; i < count; ++i) {

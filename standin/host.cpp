@@ -109,7 +109,7 @@ void* Host::Lookup(const char* key) {
   }
   {
     std::lock_guard<std::recursive_mutex> hold(mutex_);
-    lookups_.emplace_back(key);
+    if (recording_) lookups_.emplace_back(key);
   }
   if (lookupDelay_.count() > 0) std::this_thread::sleep_for(lookupDelay_);
   return ServiceFor(key);
@@ -139,10 +139,11 @@ void Host::ClearRecord() {
   lookups_.clear();
   calls_.clear();
   misuses_.clear();
+  stringRequests_ = {};
 }
 void Host::RecordCall(ServiceCall call) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
-  calls_.push_back(std::move(call));
+  if (recording_) calls_.push_back(std::move(call));
 }
 void Host::RecordMisuse(std::string service, std::string what) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
@@ -171,6 +172,20 @@ HostString* Host::NewString(std::string_view bytes, uint32_t encoding) {
   HostString* string = Track(AllocateString(bytes.data(), int32_t(bytes.size()), layout_, uint32_t(strings_.size() + 1)));
   if (string != nullptr) string->encoding = encoding;
   return string;
+}
+
+HostString* Host::NewBlankString(int32_t length) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  StringLayout blank = layout_;
+  blank.sentinelFill = false;
+  return Track(AllocateString(nullptr, length, blank, uint32_t(strings_.size() + 1)));
+}
+
+void Host::ShortenString(HostString* string, int32_t length) {
+  if (length < 0 || length >= string->byteLength) return;
+  string->byteLength = length;
+  string->buffer[0] = static_cast<unsigned char>(length > 255 ? 255 : length);
+  string->buffer[1 + length] = 0;
 }
 
 bool Host::IsString(const void* handle) const {
@@ -208,6 +223,11 @@ HostString* Host::BuildString(const char* contents, int32_t length) {
     if (string != nullptr) string->madeByPlugin = true;
   } else {
     RecordMisuse("ZOVABuildString", "asked for a negative length " + std::to_string(length));
+  }
+  ++stringRequests_.asked;
+  if (string == nullptr) {
+    ++stringRequests_.refused;
+    stringRequests_.lastRefusedLength = length;
   }
   RecordCall({"ZOVABuildString", {Word(contents), uint32_t(length)}, Word(string)});
   return string;
@@ -298,7 +318,14 @@ HostString* Host::DefineEncoding(HostString* text, TextEncodingObject* encoding)
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   HostString* result = nullptr;
   if (CheckString("DefineEncoding", text)) {
-    result = NewString(text->Text(), encoding != nullptr ? encoding->value : kNoEncoding);
+    const uint32_t value = encoding != nullptr ? encoding->value : kNoEncoding;
+    if (retagInPlace_ && text->madeByPlugin && text->refCount == 1) {
+      ++text->refCount;
+      text->encoding = value;
+      result = text;
+    } else {
+      result = NewString(text->Text(), value);
+    }
     if (encoding != nullptr && encoding->magic != kTextEncodingMagic) {
       RecordMisuse("DefineEncoding", "given an address that is no TextEncoding");
     }

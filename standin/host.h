@@ -59,6 +59,14 @@ struct Misuse {
   std::string what;
 };
 
+// What came of the plug-in's requests for new strings ("ZOVABuildString"), counted even when calls are not
+// recorded, so that a nil result can be explained.
+struct StringRequests {
+  size_t asked = 0;            // requests made
+  size_t refused = 0;          // of them, the ones answered with nil: a negative length, or no memory for it
+  int32_t lastRefusedLength = 0;
+};
+
 // The declaration the host finds its DefineEncoding method by.
 inline constexpr char kDefineEncodingDeclaration[] = "DefineEncoding( s as String, enc as TextEncoding ) as String";
 
@@ -99,14 +107,17 @@ class Host {
   // several threads at once are all inside their first lookups together.
   void SetLookupDelay(std::chrono::microseconds delay) { lookupDelay_ = delay; }
 
-  // ---- What the plug-in asked and did.
+  // ---- What the plug-in asked and did. Lookups and service calls are recorded unless turned off, which
+  // leaves only the string requests' counts and the misuses.
+  void SetRecording(bool on) { recording_ = on; }
+  const StringRequests& stringRequests() const { return stringRequests_; }
   const std::vector<std::string>& lookups() const { return lookups_; }
   const std::vector<ServiceCall>& calls() const { return calls_; }
   const std::vector<Misuse>& misuses() const { return misuses_; }
   size_t LookupCount(std::string_view key) const;
   size_t CallCount(std::string_view service) const;
   std::vector<std::string> CallSequence() const;  // the services called, in order
-  void ClearRecord();                              // forgets lookups, calls and misuses
+  void ClearRecord();                              // forgets lookups, calls, misuses and string requests
   void RecordCall(ServiceCall call);               // for services added by tests
   void RecordMisuse(std::string service, std::string what);
 
@@ -119,6 +130,11 @@ class Host {
 
   // ---- Strings. A string made here holds one reference, the test's.
   HostString* NewString(std::string_view bytes, uint32_t encoding = kNoEncoding);
+  // A string of `length` zero bytes, never sentinel-filled, for the caller to fill in place before it hands
+  // the string on; nil when there is no memory for it. Its pages are fresh: none is touched until written.
+  HostString* NewBlankString(int32_t length);
+  // Cuts a string the caller is still filling down to its first `length` bytes (no more than it has).
+  static void ShortenString(HostString* string, int32_t length);
   void SetStringLayout(StringLayout layout) { layout_ = layout; }
   const StringLayout& stringLayout() const { return layout_; }
   bool IsString(const void* handle) const;  // a living or released string of this host
@@ -140,6 +156,10 @@ class Host {
   TextEncodingObject* NewTextEncoding(uint32_t value);
   // DefineEncoding(s, enc): a new string with the bytes of s and the value of enc (none for nil).
   HostString* DefineEncoding(HostString* text, TextEncodingObject* encoding);
+  // With this on, DefineEncoding gives back s itself, tagged and with one more reference, when s is one the
+  // plug-in made and still holds the only reference to: no one else can see the tag change, and a decoded
+  // result is not copied.
+  void SetRetagInPlace(bool on) { retagInPlace_ = on; }
 
   // ---- Calling registered functions as the host does: arguments for the declaration's parameters in order,
   // defaults applied for those left out. Nullopt, with a reason, when the arguments do not fit the declaration.
@@ -171,6 +191,9 @@ class Host {
   mutable std::recursive_mutex mutex_;
   std::chrono::microseconds lookupDelay_{0};
   StringLayout layout_;
+  bool recording_ = true;
+  bool retagInPlace_ = false;
+  StringRequests stringRequests_;
   Host* previous_;
   std::map<std::string, void*, std::less<>> extraServices_;
   std::set<std::string, std::less<>> unanswered_;

@@ -38,10 +38,11 @@ uint32_t Word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uin
 
 // The plug-in's objects that are atomics, which DRD does not understand (it sees their loads and stores as
 // plain accesses): each binding's cache slot, the cached DefineEncoding, the Base64 decoding table and its
-// flag, the processor level found once, and the list of shrunk method arrays. Everything else in it is plain
+// flag, the processor level found once, and the record of method-array copies (its count and first table; the
+// tables it links past 1,023 copies live on the heap, and this test makes 80). Everything else in it is plain
 // data and stays checked.
 const std::set<std::string> kNamedAtomics = {"gDefineEncodingMethod", "gBase64DecodeTable", "gBase64DecodeTableReady",
-                                             "gBestInstructionSet", "gShrunkCopies"};
+                                             "gBestInstructionSet", "gCopiesClaimed", "gFirstCopyTable"};
 std::string LastName(const std::string& name) {
   const size_t last = name.rfind("::");
   return last == std::string::npos ? name : name.substr(last + 2);

@@ -1,4 +1,5 @@
-// DefineEncoding through each decoder: the caller's encoding passed on, or, with none on offer, retried.
+// DefineEncoding through each decoder: the caller's encoding passed on, or, with none on offer, retried; a nil
+// from it passed on, with the decoded string released.
 #include "codec_harness.h"
 
 namespace zova_test {
@@ -98,6 +99,38 @@ TEST_P(DecodedTextTest, MissingMethodGivesTheDecodedStringAndIsLookedUpAgain) {
   EXPECT_EQ(kept.problems, "");
   EXPECT_TRUE(kept.tagged);
   EXPECT_EQ(host_.CallCount("ZOVALoadGlobalMethod"), 0u) << "the found method is kept";
+}
+
+// A DefineEncoding that refuses: it notes the string it was handed (holding the plug-in's reference) and gives nil.
+HostString* gHandedToDefineEncoding = nullptr;
+int32_t gReferencesWhenHanded = 0;
+std::string gTextWhenHanded;
+HostString* RefusingDefineEncoding(HostString* text, standin::TextEncodingObject*) {
+  gHandedToDefineEncoding = text;
+  gReferencesWhenHanded = text ? text->refCount : 0;
+  gTextWhenHanded = text ? std::string(text->Text()) : "<nil>";
+  return nullptr;
+}
+void* LoadRefusingDefineEncoding(const char*, const char*) { return reinterpret_cast<void*>(&RefusingDefineEncoding); }
+
+TEST_P(DecodedTextTest, ANilFromDefineEncodingIsTheResultAndTheDecodedStringIsReleased) {
+  host_.Answer("ZOVALoadGlobalMethod", reinterpret_cast<void*>(&LoadRefusingDefineEncoding));
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(testing::Message() << "call " << call);
+    gHandedToDefineEncoding = nullptr;
+    HostString* input = String(GetParam().input);
+    const size_t mark = host_.StringCount();
+    EXPECT_EQ(Call(GetParam().kind.name, {Argument::Of(input), Argument::Nil()}), nullptr);
+    EXPECT_EQ(input->refCount, 1) << "the input is unlocked";
+    const std::vector<HostString*> made = host_.StringsSince(mark);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_EQ(gHandedToDefineEncoding, made[0]) << "DefineEncoding is handed the decoded string";
+    EXPECT_EQ(gTextWhenHanded, GetParam().decoded);
+    EXPECT_EQ(gReferencesWhenHanded, 1);
+    EXPECT_EQ(made[0]->refCount, 0) << "the plug-in drops its reference all the same";
+    EXPECT_TRUE(host_.misuses().empty());
+  }
+  EXPECT_EQ(host_.LookupCount("ZOVALoadGlobalMethod"), 1u) << "the method's address is kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoders, DecodedTextTest,

@@ -19,6 +19,9 @@ struct RunOptions {
   std::string input;                                        // fed to standard input, which then ends
   std::map<std::string, std::optional<std::string>> environment;  // set, or unset with nullopt
   std::string directory;                                    // working directory; empty for the current one
+  std::string inputFile = {};     // standard input opened on this file instead of being fed `input`
+  std::string outputFile = {};    // standard output opened on this file (/dev/full, say) instead of collected
+  size_t addressSpaceLimit = 0;   // the program's RLIMIT_AS in bytes, so that memory runs out early; 0: none
 };
 
 // Runs `program` with `arguments` and waits for it. Never gives a shell a look at the arguments.

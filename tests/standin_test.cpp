@@ -48,10 +48,13 @@ TEST(DeclarationTest, RejectsMalformedText) {
   }
 }
 
+// Lengths around a page, and around the 4 MiB from which buffers are laid out for huge pages.
+constexpr int kLayoutLengths[] = {0, 1, 4093, 4094, 4095, 5000, (4 << 20) - 3, (4 << 20) - 2, (5 << 20) + 7};
+
 TEST(StandInStringTest, GuardPageFaultsRightAfterTheEndingByte) {
   standin::ExplainFaults();
   standin::Host host({/*guardPages=*/true, /*sentinelFill=*/true, 0x5C});
-  for (int length : {0, 1, 4093, 4094, 4095, 5000}) {
+  for (int length : kLayoutLengths) {
     standin::HostString* s = host.BuildString(nullptr, length);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->byteLength, length);
@@ -96,6 +99,21 @@ void WalkSteps(const std::vector<AccessStep>& steps) {
   }
 }
 
+TEST(StandInStringTest, StringsMadeWithoutContentsReadAsZeroWithoutASentinel) {
+  // Fresh pages and calloc blocks are zero already; the host writes no fill of its own.
+  for (bool guarded : {false, true}) {
+    standin::Host host({guarded, /*sentinelFill=*/false});
+    for (int length : kLayoutLengths) {
+      standin::HostString* s = host.BuildString(nullptr, length);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->buffer[0], length > 255 ? 255 : length);
+      int nonZero = 0;
+      for (int i = 0; i <= length; ++i) nonZero += s->buffer[1 + i] != 0;
+      EXPECT_EQ(nonZero, 0) << "length " << length << (guarded ? ", guarded" : "");
+    }
+  }
+}
+
 auto Lock = [](standin::Host& host, standin::HostString* s) { host.LockString(s); };
 auto Unlock = [](standin::Host& host, standin::HostString* s) { host.UnlockString(s); };
 auto Nothing = [](standin::Host&, standin::HostString*) {};
@@ -129,6 +147,64 @@ TEST(StandInStringTest, StrictLockOpensABorrowedStringOnlyFromALockToItsUnlock) 
 TEST(StandInStringTest, StrictLockNeedsGuardPages) {
   standin::Host host;
   EXPECT_FALSE(host.CloseUntilLocked(host.NewString("abc")));
+}
+
+TEST(StandInStringTest, BlankStringsAreZeroEvenWhereStringsGetASentinelAndCanBeCutShort) {
+  standin::Host host({/*guardPages=*/true, /*sentinelFill=*/true, 0x5C});
+  standin::HostString* s = host.NewBlankString(300);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Text(), std::string(300, '\0'));
+  EXPECT_TRUE(host.IsString(s));
+  EXPECT_FALSE(s->madeByPlugin);
+  for (int i = 0; i < 300; ++i) s->buffer[1 + i] = 'x';
+  standin::Host::ShortenString(s, 256);
+  EXPECT_EQ(s->Text(), std::string(256, 'x'));
+  EXPECT_EQ(s->buffer[0], 255) << "the prefix byte caps at 255";
+  EXPECT_EQ(s->buffer[1 + 256], 0) << "a new ending byte";
+  standin::Host::ShortenString(s, 3);
+  EXPECT_EQ(s->buffer[0], 3);
+  standin::Host::ShortenString(s, 10);
+  EXPECT_EQ(s->Text(), "xxx") << "never longer again";
+  EXPECT_EQ(host.NewBlankString(-1), nullptr);
+}
+
+TEST(StandInStringTest, WithoutRecordingOnlyStringRequestsAndMisusesAreKept) {
+  for (bool recording : {true, false}) {
+    standin::Host host;
+    host.SetRecording(recording);
+    host.Lookup("ZOVABuildString");
+    standin::HostString* made = host.BuildString(nullptr, 5);
+    EXPECT_EQ(host.BuildString(nullptr, -4), nullptr);
+    host.UnlockString(made);
+    EXPECT_EQ(host.lookups().size(), recording ? 1u : 0u);
+    EXPECT_EQ(host.calls().size(), recording ? 3u : 0u);
+    EXPECT_EQ(host.misuses().size(), 1u) << "the negative length";
+    EXPECT_EQ(host.stringRequests().asked, 2u);
+    EXPECT_EQ(host.stringRequests().refused, 1u);
+    EXPECT_EQ(host.stringRequests().lastRefusedLength, -4);
+    host.ClearRecord();
+    EXPECT_EQ(host.stringRequests().asked, 0u);
+  }
+}
+
+TEST(StandInStringTest, RetaggingInPlaceTakesOnlyAPluginsStringThatNoOneElseHolds) {
+  standin::Host host;
+  host.SetRetagInPlace(true);
+  standin::TextEncodingObject* latin1 = host.NewTextEncoding(standin::kEncodingLatin1);
+  standin::HostString* decoded = host.BuildString("abc", 3);
+  EXPECT_EQ(host.DefineEncoding(decoded, latin1), decoded);
+  EXPECT_EQ(decoded->refCount, 2) << "the receiver's reference beside the plug-in's";
+  EXPECT_EQ(decoded->encoding, standin::kEncodingLatin1);
+
+  standin::HostString* shared = host.BuildString("abc", 3);
+  host.LockString(shared);
+  standin::HostString* sharedTagged = host.DefineEncoding(shared, latin1);
+  EXPECT_NE(sharedTagged, shared) << "someone else holds a reference";
+  EXPECT_EQ(shared->encoding, standin::kNoEncoding);
+
+  standin::HostString* argument = host.NewString("abc");
+  EXPECT_NE(host.DefineEncoding(argument, latin1), argument) << "the caller's own string";
+  EXPECT_EQ(argument->encoding, standin::kNoEncoding);
 }
 
 TEST(StandInStringTest, ReferenceCountsAndMisuseAreRecorded) {

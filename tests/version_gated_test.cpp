@@ -2,8 +2,11 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <thread>
 
+#include "observed_malloc.h"
 #include "row_fixture.h"
 
 namespace zova_test {
@@ -97,8 +100,10 @@ class VersionGatedTest : public RowTest {
     gLayout = layout_;
     gRegistered = &registered_;
     host_.Answer(Key(), reinterpret_cast<void*>(&RegisterService));
+    if (plugin_) ObserveMallocFrom(plugin_->Symbol("ZOVAPluginMain"));
   }
   ~VersionGatedTest() override {
+    StopObservingMalloc();
     gLayout = nullptr;
     gRegistered = nullptr;
   }
@@ -122,8 +127,29 @@ class VersionGatedTest : public RowTest {
     d.ExpectOnlyMethodsChanged();
   }
 
+  // The plug-in asked malloc for one block of 12 bytes a record, and the definition holds that very block.
+  void ExpectTheBlockMallocReturned(const Definition& d, int32_t count) {
+    const size_t bytes = 12 * static_cast<size_t>(std::max(count, 0));
+    const std::vector<MallocCall> calls = ObservedMallocCalls();
+    ASSERT_EQ(calls.size(), 1u) << "one allocation: the copy itself, with nothing in front of it";
+    EXPECT_EQ(calls[0].size, bytes);
+    EXPECT_EQ(Word(calls[0].result), d.MethodsWord());
+  }
+
   const DefinitionLayout* layout_ = nullptr;
   std::vector<Registered> registered_;
+};
+
+constexpr char kMallocReplaced[] =
+    "malloc is replaced by the tool this test runs under, so the plug-in's calls of it cannot be observed";
+
+// Blocks handed to definitions, freed at the end as a host that owns them may free them: free() aborts on an
+// address that malloc did not return.
+struct HostOwnedBlocks {
+  ~HostOwnedBlocks() {
+    for (uint32_t block : blocks) std::free(reinterpret_cast<void*>(uintptr_t{block}));
+  }
+  std::vector<uint32_t> blocks;
 };
 
 TEST_P(VersionGatedTest, HostsBefore59GetA12ByteCopyOthersTheDefinitionUnchanged) {
@@ -225,6 +251,7 @@ TEST_P(VersionGatedTest, ACopyTooLargeForTheAddressSpaceLeavesTheDefinitionAsItI
     EXPECT_EQ(d.words, d.originalWords);
     EXPECT_EQ(d.methods, d.originalMethods);
   }
+  EXPECT_EQ(ObservedMallocCalls(), std::vector<MallocCall>{}) << "no size that wrapped round is asked for";
   EXPECT_EQ(registered_.size(), 2u) << "the host is still handed the definition";
 }
 
@@ -234,6 +261,7 @@ TEST_P(VersionGatedTest, AnArrayThatIsAlreadyACopyIsNotShrunkAgain) {
   Register(d);
   ExpectConverted(d);
   const uint32_t copy = d.MethodsWord();
+  ForgetMallocCalls();
   Register(d);
   EXPECT_EQ(d.MethodsWord(), copy);
   // Another definition that was given the same copy keeps it too.
@@ -247,6 +275,170 @@ TEST_P(VersionGatedTest, AnArrayThatIsAlreadyACopyIsNotShrunkAgain) {
     EXPECT_EQ(seen.methods, copy);
     EXPECT_EQ(seen.records, d.ShrunkRecords());
   }
+  EXPECT_EQ(ObservedMallocCalls(), std::vector<MallocCall>{}) << "no second copy is made";
+}
+
+TEST_P(VersionGatedTest, EachCopyIsTheBlockMallocReturnedForTwelveBytesARecord) {
+  if (!MallocIsObservable()) GTEST_SKIP() << kMallocReplaced;
+  HostVersion(5.8);
+  HostOwnedBlocks owned;
+  for (int32_t count : {3, 1, 200, 0, -1, INT_MIN}) {
+    SCOPED_TRACE(testing::Message() << "methodCount " << count);
+    Definition d(*layout_, std::max(count, 0));
+    d.words[layout_->countWord] = d.originalWords[layout_->countWord] = static_cast<uint32_t>(count);
+    ForgetMallocCalls();
+    Register(d);
+    ExpectTheBlockMallocReturned(d, count);
+    ExpectConverted(d);
+    ASSERT_FALSE(registered_.empty());
+    EXPECT_EQ(registered_.back().methods, d.MethodsWord()) << "the host is handed the block itself";
+    owned.blocks.push_back(d.MethodsWord());
+  }
+}
+
+TEST_P(VersionGatedTest, WhenMallocGivesNothingTheDefinitionKeepsItsArrayUntilALaterRegistration) {
+  if (!MallocIsObservable()) GTEST_SKIP() << kMallocReplaced;
+  HostVersion(5.8);
+  RefuseMallocWhen([](size_t) { return true; });
+  Definition d(*layout_, 3);
+  Register(d);
+  EXPECT_EQ(d.words, d.originalWords) << "no copy: an old host reads the array it was given rather than nothing";
+  ASSERT_EQ(registered_.size(), 1u) << "the host is still handed the definition";
+  EXPECT_EQ(registered_[0].methods, d.OriginalMethodsWord());
+
+  // Nothing was noted, so the array is no copy: once memory is back the definition is converted.
+  RefuseMallocWhen(nullptr);
+  ForgetMallocCalls();
+  Register(d);
+  ExpectTheBlockMallocReturned(d, 3);
+  ExpectConverted(d);
+  HostOwnedBlocks owned{{d.MethodsWord()}};
+}
+
+TEST_P(VersionGatedTest, AnEmptyArrayTakesWhatTheAllocationOfNoBytesGaveNilIncluded) {
+  if (!MallocIsObservable()) GTEST_SKIP() << kMallocReplaced;
+  HostVersion(5.8);
+  RefuseMallocWhen([](size_t size) { return size == 0; });
+  Definition d(*layout_, 1);
+  d.words[layout_->countWord] = d.originalWords[layout_->countWord] = 0;
+  Register(d);
+  ExpectTheBlockMallocReturned(d, 0);
+  EXPECT_EQ(d.MethodsWord(), 0u);
+  d.ExpectOnlyMethodsChanged();
+}
+
+// A plug-in registers tens of definitions; thousands more must each be noted, however the notes are kept.
+constexpr int kManyDefinitions = 2500;
+constexpr int32_t kRecordsEach = 2;
+constexpr size_t kCopyBytes = 12 * kRecordsEach;
+
+TEST_P(VersionGatedTest, ThousandsOfCopiesAreExactBlocksAndEachIsNotShrunkAgain) {
+  if (!MallocIsObservable()) GTEST_SKIP() << kMallocReplaced;
+  HostVersion(5.8);
+  std::vector<Definition> definitions;
+  definitions.reserve(kManyDefinitions);
+  for (int i = 0; i < kManyDefinitions; ++i) definitions.emplace_back(*layout_, kRecordsEach);
+  HostOwnedBlocks owned;
+  for (Definition& d : definitions) {
+    Register(d);
+    owned.blocks.push_back(d.MethodsWord());
+  }
+  std::vector<uint32_t> copies, notes;
+  for (const MallocCall& call : ObservedMallocCalls()) {
+    (call.size == kCopyBytes ? copies : notes).push_back(Word(call.result));
+  }
+  EXPECT_EQ(copies, owned.blocks) << "each definition holds the block of its own allocation, in order";
+  for (uint32_t note : notes) {
+    EXPECT_EQ(std::count(owned.blocks.begin(), owned.blocks.end(), note), 0) << "the notes are not a copy";
+  }
+  for (const Definition& d : definitions) ExpectConverted(d);
+
+  ForgetMallocCalls();
+  for (Definition& d : definitions) Register(d);
+  for (size_t i = 0; i < definitions.size(); ++i) {
+    ASSERT_EQ(definitions[i].MethodsWord(), owned.blocks[i]) << "definition " << i << " was shrunk again";
+  }
+  EXPECT_EQ(ObservedMallocCalls(), std::vector<MallocCall>{});
+}
+
+// Without memory for its notes the plug-in still converts: the host gets its 12-byte copy at this registration,
+// and only a second registration of the same definition, which the host's contract rules out, is unguarded.
+TEST_P(VersionGatedTest, WithoutMemoryForItsNotesAnOldHostStillGetsEachCopy) {
+  if (!MallocIsObservable()) GTEST_SKIP() << kMallocReplaced;
+  HostVersion(5.8);
+  RefuseMallocWhen([](size_t size) { return size != kCopyBytes; });
+  std::vector<Definition> definitions;
+  definitions.reserve(kManyDefinitions + 1);
+  for (int i = 0; i < kManyDefinitions; ++i) definitions.emplace_back(*layout_, kRecordsEach);
+  HostOwnedBlocks owned;
+  for (Definition& d : definitions) {
+    Register(d);
+    ExpectConverted(d);
+    owned.blocks.push_back(d.MethodsWord());
+  }
+  const std::vector<MallocCall> calls = ObservedMallocCalls();
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const MallocCall& c) { return c.size != kCopyBytes; }))
+      << "so many copies need memory for notes beyond a fixed table";
+  ForgetMallocCalls();
+  Register(definitions.front());
+  EXPECT_EQ(definitions.front().MethodsWord(), owned.blocks.front()) << "the first copies are noted without malloc";
+
+  // Memory is back: later copies are noted again, past the tables that could not be had.
+  RefuseMallocWhen(nullptr);
+  Definition& late = definitions.emplace_back(*layout_, kRecordsEach);
+  Register(late);
+  owned.blocks.push_back(late.MethodsWord());
+  ForgetMallocCalls();
+  Register(late);
+  EXPECT_EQ(late.MethodsWord(), owned.blocks.back());
+  EXPECT_EQ(ObservedMallocCalls(), std::vector<MallocCall>{});
+}
+
+double OldHostVersion() { return 5.8; }
+void IgnoreDefinition(void*) {}
+
+TEST_P(VersionGatedTest, DefinitionsRegisteredOnManyThreadsAtOnceAreEachCopiedAndNoted) {
+  if (!MallocIsObservable()) GTEST_SKIP() << kMallocReplaced;
+  // Services that keep no record, so that threads may call them at once; one registration binds both keys first.
+  host_.Answer("ZOVAGetQXVersion", reinterpret_cast<void*>(&OldHostVersion));
+  host_.Answer(Key(), reinterpret_cast<void*>(&IgnoreDefinition));
+  HostOwnedBlocks owned;
+  Definition first(*layout_, kRecordsEach);
+  Register(first);
+  owned.blocks.push_back(first.MethodsWord());
+  auto registerDefinition = Export<void (*)(uint32_t*)>(zova::Signature(Row()));
+  ASSERT_NE(registerDefinition, nullptr);
+
+  constexpr int kThreads = 8, kEach = 400;  // 3,200 copies: tables are added while threads race for entries
+  std::vector<Definition> definitions;
+  definitions.reserve(kThreads * kEach);
+  for (int i = 0; i < kThreads * kEach; ++i) definitions.emplace_back(*layout_, kRecordsEach);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < kThreads * kEach; i += kThreads) registerDefinition(definitions[i].words.data());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const Definition& d : definitions) {
+    ExpectConverted(d);
+    owned.blocks.push_back(d.MethodsWord());
+  }
+  std::vector<uint32_t> copies;
+  for (const MallocCall& call : ObservedMallocCalls()) {
+    if (call.size == kCopyBytes) copies.push_back(Word(call.result));
+  }
+  std::vector<uint32_t> held = owned.blocks;
+  std::sort(held.begin(), held.end());
+  std::sort(copies.begin(), copies.end());
+  EXPECT_EQ(copies, held) << "every definition holds a block of its own, as malloc returned it";
+
+  ForgetMallocCalls();
+  for (size_t i = 0; i < definitions.size(); ++i) {
+    registerDefinition(definitions[i].words.data());
+    ASSERT_EQ(definitions[i].MethodsWord(), owned.blocks[i + 1]) << "definition " << i << " was not noted";
+  }
+  EXPECT_EQ(ObservedMallocCalls(), std::vector<MallocCall>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGatedRow, VersionGatedTest,

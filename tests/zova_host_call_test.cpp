@@ -126,6 +126,52 @@ TEST_F(CallTest, VerboseDescribesTheCallOnStandardErrorAndLeavesTheOutputAlone) 
   EXPECT_NE(after.err.find("lineWrap As Integer = 0)"), std::string::npos) << after.err;
 }
 
+TEST_F(CallTest, OptionsEndAtNameOrAtTheFirstDoubleDash) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"call", "EncodeBase64", "-v"}, "LXY="},              // after NAME, "-v" is data
+      {{"call", "EncodeBase64", "--"}, "LS0="},              // and so is "--"
+      {{"call", "--", "EncodeBase64", "--"}, "LS0="},        // the first "--" ends the options, the second is data
+      {{"--", "call", "EncodeBase64", "-v"}, "LXY="},
+      {{"-v", "--", "call", "EncodeBase64", "x", "0"}, "eA=="},
+  };
+  for (const auto& [arguments, encoded] : cases) {
+    Ran ran = RunZovaHost(arguments);
+    EXPECT_EQ(ran.exitStatus, 0) << ::testing::PrintToString(arguments) << ran.err;
+    EXPECT_EQ(ran.out, encoded) << ::testing::PrintToString(arguments);
+  }
+  EXPECT_EQ(RunZovaHost({"--", "list"}).exitStatus, 0);
+}
+
+TEST_F(CallTest, TextsEchoedOnStandardErrorShowEveryByteEscaped) {
+  // Control characters, terminal escapes (ESC [, the C1 CSI as UTF-8 "\xC2\x9B") and bytes outside ASCII
+  // may not reach the terminal: they would recolour it, retitle it or clear it.
+  const std::string nasty = "a\x1B[31mb\r\n\x07\x7F\xC2\x9B" "2J\xC3\xA9";
+  const std::string shown = "\"a\\x1B[31mb\\r\\n\\x07\\x7F\\xC2\\x9B2J\\xC3\\xA9\"";
+  const std::string file = scratch_.Write("x\x1B]0;title\x07.bin", "abc");
+  const std::string shownFile = "\"" + scratch_.path() + "/x\\x1B]0;title\\x07.bin\"";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string shown;  // what standard error must hold
+  };
+  const Case cases[] = {
+      {{"-v", "call", "EncodeBase64", nasty}, "data As String = " + shown + ","},
+      {{"-v", "call", "EncodeBase64", "@" + file}, "data As String = 3 bytes from " + shownFile + ","},
+      {{"call", "EncodeBase64", "@" + file + "\x1B[2J"}, "cannot read \"" + scratch_.path() + "/x\\x1B]0;title\\x07.bin\\x1B[2J\": "},
+      {{"call", "EncodeBase64", "a", nasty}, "lineWrap takes an Integer (a decimal number), not " + shown + "\n"},
+      {{"call", "DecodeBase64", "YQ==", nasty}, "; not " + shown + "\n"},
+      {{"call", nasty}, "no function named " + shown + ";"},
+      {{nasty}, "unknown command " + shown + ":"},
+      {{"list", nasty}, "list takes no arguments, not " + shown + "\n"},
+  };
+  for (const Case& c : cases) {
+    Ran ran = RunZovaHost(c.arguments);
+    EXPECT_NE(ran.err.find(c.shown), std::string::npos) << "wanted: " << c.shown << "\ngot:    " << ran.err;
+    size_t raw = 0;
+    for (unsigned char byte : ran.err) raw += byte != '\n' && (byte < 0x20 || byte >= 0x7F);
+    EXPECT_EQ(raw, 0u) << ::testing::PrintToString(ran.err);
+  }
+}
+
 TEST_F(CallTest, TextEncodingNamesMapToTheHostsNumbers) {
   // Echo hands its bytes and encoding to the host's DefineEncoding, so the result carries the value given.
   const std::pair<std::string, std::string> cases[] = {
@@ -158,7 +204,8 @@ TEST_F(CallTest, NilResultPrintsNothingAndExitsOne) {
   Ran ran = RunZovaHost(OnFaulty({"call", "Nothing", "abc"}));
   EXPECT_EQ(ran.exitStatus, 1);
   EXPECT_EQ(ran.out, "");
-  EXPECT_EQ(ran.err, "zova-host: Nothing returned nil\n");
+  EXPECT_EQ(ran.err, "zova-host: Nothing returned nil without asking the host for a string, as a codec does when its "
+                     "result would be longer than 2147483647 bytes, the most a host string holds\n");
 }
 
 TEST_F(CallTest, APluginThatCrashesIsReportedWithExitTwo) {

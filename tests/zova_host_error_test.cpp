@@ -54,6 +54,15 @@ TEST(ErrorTest, CommandLineMistakes) {
       {{"check", "--rounds=10001"}, "zova-host: --rounds takes a whole number from 1 to 10000, not \"10001\"\n"},
       {{"check", "--timeout", "0"}, "zova-host: --timeout takes a number of seconds above 0 and up to 3600, not \"0\"\n"},
       {{"check", "--timeout", "soon"}, "zova-host: --timeout takes a number of seconds above 0 and up to 3600, not \"soon\"\n"},
+      // check's options may stand before its name; before another command's they say whose they are.
+      {{"--timeout", "0", "check"}, "zova-host: --timeout takes a number of seconds above 0 and up to 3600, not \"0\"\n"},
+      {{"--seed", "3", "list"}, "zova-host: --seed is an option of check; list does not take it" + seeHelp},
+      {{"--all", "call", "EncodeBase64", "x"}, "zova-host: --all is an option of check; call does not take it" + seeHelp},
+      {{"list", "--rounds=2"}, "zova-host: --rounds is an option of check; list does not take it" + seeHelp},
+      // "--" ends the options: what follows is a command, a NAME or an argument, never an option.
+      {{"--", "--help"}, "zova-host: unknown command \"--help\": the commands are list, call and check" + seeHelp},
+      {{"check", "--", "--all"}, "zova-host: check does not take \"--all\"" + seeHelp},
+      {{"call", "--"}, "zova-host: call needs the name of a function (zova-host list shows them)\n"},
   };
   for (const ErrorCase& c : cases) ExpectError(c);
 }
@@ -62,6 +71,16 @@ TEST(ErrorTest, UnknownFunctionListsTheRegisteredNames) {
   ExpectError({{"call", "EncodeBase65", "x"},
                "zova-host: no function named \"EncodeBase65\"; the plug-in registers: EncodeBase64, DecodeBase64, "
                "EncodeQuotedPrintable, DecodeQuotedPrintable, EncodeURLComponent, DecodeURLComponent\n"});
+}
+
+TEST(ErrorTest, ARecordWhoseDeclarationDoesNotParseIsNamedAsSuch) {
+  // list shows the record, so its name is one a user may well try.
+  const std::string message =
+      "zova-host: the declaration of Broken does not parse, so it cannot be called: parameter without \"As\": "
+      "\"data String\"\n  Broken(data String) As String\n";
+  for (const char* name : {"Broken", "BROKEN"}) {
+    ExpectError({{"--plugin", ZOVA_FAULTY_PLUGIN_PATH, "call", name, "x"}, message});
+  }
 }
 
 TEST(ErrorTest, ArgumentsThatDoNotFitShowTheDeclaration) {

@@ -1,8 +1,10 @@
 // Where zova-host finds its plug-in (beside itself as built, under lib/ as installed, $ZOVA_PLUGIN, --plugin),
-// and that `cmake --install` and `cpack -G DEB` lay the two files out so that it does.
+// and that `cmake --install` and `cpack -G DEB` lay the two files out so that it does, with their documents.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "process_runner.h"
@@ -16,6 +18,40 @@ constexpr char kFirstDeclaration[] = "EncodeBase64(data As String, lineWrap As I
 constexpr char kFaultyFirstDeclaration[] = "Echo(data As String, encoding As TextEncoding = nil) As String\n";
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const fs::path kSource = ZOVA_SOURCE_DIR;
+
+// The documents every installation carries, under the prefix, and the tree's file each is made from.
+struct InstalledDocument {
+  const char* path;
+  const char* source;
+};
+constexpr InstalledDocument kDocuments[] = {
+    {"share/doc/zova-codecs/README.md", "README.md"},
+    {"share/doc/zova-codecs/host-interface.md", "docs/host-interface.md"},
+    {"share/doc/zova-codecs/usage.md", "docs/usage.md"},
+    {"share/doc/zova-codecs/copyright", "LICENSE"},
+    {"share/man/man1/zova-host.1.gz", "docs/zova-host.1"},  // compressed
+};
+
+// The file as a reader gets it: a compressed manual page through gzip, as man reads it.
+std::string InstalledText(const fs::path& file) {
+  if (file.extension() != ".gz") return ReadFile(file);
+  return RunProgram("/bin/gzip", {"-dc", file.string()}).out;
+}
+
+Ran Install(const std::string& prefix, std::vector<std::string> extra = {}) {
+  std::vector<std::string> arguments = {"--install", ZOVA_BINARY_DIR, "--prefix", prefix};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return RunProgram(ZOVA_CMAKE_COMMAND, arguments);
+}
 
 TEST(PluginLocationTest, EnvironmentVariableThenOptionOverrideTheDefault) {
   RunOptions faulty;
@@ -35,7 +71,7 @@ TEST(PluginLocationTest, FoundFromTheExecutablesOwnPlaceNotTheWorkingDirectory) 
   fs::copy_file(ZOVA_HOST_PATH, bin / "zova-host");
   RunOptions elsewhere;
   elsewhere.environment["ZOVA_PLUGIN"] = std::nullopt;
-  elsewhere.directory = fs::path(ZOVA_PLUGIN_PATH).parent_path().string();  // beside the real plug-in
+  elsewhere.directory = fs::path(ZOVA_PLUGIN_PATH).parent_path().string();  // beside the shipped plug-in
 
   Ran alone = RunProgram((bin / "zova-host").string(), {"list"}, elsewhere);
   EXPECT_EQ(alone.exitStatus, 2);
@@ -58,37 +94,95 @@ TEST(PluginLocationTest, FoundFromTheExecutablesOwnPlaceNotTheWorkingDirectory) 
 
 TEST(InstallTest, InstallPutsZovaHostAndThePluginUnderThePrefix) {
   ScratchDirectory scratch;
-  Ran install = RunProgram(ZOVA_CMAKE_COMMAND, {"--install", ZOVA_BINARY_DIR, "--prefix", scratch.path()});
+  Ran install = Install(scratch.path());
   ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
   const fs::path prefix = scratch.path();
   EXPECT_TRUE(fs::exists(prefix / "lib/zova-codecs/zova_codecs.so"));
-  EXPECT_TRUE(fs::exists(prefix / "share/doc/zova-codecs/host-interface.md"));
+  for (const InstalledDocument& document : kDocuments) {
+    EXPECT_EQ(InstalledText(prefix / document.path), ReadFile(kSource / document.source)) << document.path;
+  }
   Ran ran = RunProgram((prefix / "bin/zova-host").string(), {"call", "EncodeBase64", "abc"}, {{}, {{"ZOVA_PLUGIN", std::nullopt}}, {}});
   EXPECT_EQ(ran.exitStatus, 0) << ran.err;
   EXPECT_EQ(ran.out, "YWJj");
 }
 
+TEST(InstallTest, StrippedInstallIsSmallerAndWorksTheSame) {
+  ScratchDirectory plain, stripped;
+  ASSERT_EQ(Install(plain.path()).exitStatus, 0);
+  Ran install = Install(stripped.path(), {"--strip"});
+  ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
+  for (const char* file : {"bin/zova-host", "lib/zova-codecs/zova_codecs.so"}) {
+    EXPECT_LT(fs::file_size(fs::path(stripped.path()) / file), fs::file_size(fs::path(plain.path()) / file)) << file;
+  }
+  Ran ran = RunProgram(stripped.path() + "/bin/zova-host", {"call", "EncodeBase64", "abc"}, {{}, {{"ZOVA_PLUGIN", std::nullopt}}, {}});
+  EXPECT_EQ(ran.exitStatus, 0) << ran.err;
+  EXPECT_EQ(ran.out, "YWJj");
+}
+
+// The package that `cpack -G DEB` makes in a scratch directory, with `extra` arguments; empty when none came out.
+std::string MakePackage(const ScratchDirectory& scratch, std::vector<std::string> extra = {}) {
+  std::vector<std::string> arguments = {"-G", "DEB", "-B", scratch.path()};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  Ran cpack = RunProgram(ZOVA_CPACK_COMMAND, arguments, {{}, {}, ZOVA_BINARY_DIR});
+  EXPECT_EQ(cpack.exitStatus, 0) << cpack.out << cpack.err;
+  for (const auto& entry : fs::directory_iterator(scratch.path())) {
+    if (entry.path().extension() == ".deb") return entry.path().string();
+  }
+  ADD_FAILURE() << "no package in " << scratch.path() << ":\n" << cpack.out;
+  return "";
+}
+
+std::string Field(const std::string& package, const char* name) {
+  return RunProgram("/usr/bin/dpkg-deb", {"-f", package, name}).out;
+}
+
 TEST(InstallTest, CpackMakesAnI386DebianPackageOfTheSameFiles) {
   if (!fs::exists("/usr/bin/dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed";
   ScratchDirectory scratch;
-  Ran cpack = RunProgram(ZOVA_CPACK_COMMAND, {"-G", "DEB", "-B", scratch.path()}, {{}, {}, ZOVA_BINARY_DIR});
-  ASSERT_EQ(cpack.exitStatus, 0) << cpack.out << cpack.err;
-  std::string package;
-  for (const auto& entry : fs::directory_iterator(scratch.path())) {
-    if (entry.path().extension() == ".deb") package = entry.path().string();
-  }
-  ASSERT_FALSE(package.empty()) << cpack.out;
-  EXPECT_EQ(RunProgram("/usr/bin/dpkg-deb", {"-f", package, "Architecture"}).out, "i386\n");
-  EXPECT_EQ(RunProgram("/usr/bin/dpkg-deb", {"-f", package, "Package"}).out, "zova-codecs\n");
+  const std::string package = MakePackage(scratch);
+  ASSERT_FALSE(package.empty());
+  EXPECT_EQ(Field(package, "Architecture"), "i386\n");
+  EXPECT_EQ(Field(package, "Package"), "zova-codecs\n");
+  EXPECT_EQ(Field(package, "Maintainer"), "zova codecs developers\n") << "no made-up address";
   const std::string contents = RunProgram("/usr/bin/dpkg-deb", {"-c", package}).out;
   for (const char* file : {"./usr/bin/zova-host", "./usr/lib/zova-codecs/zova_codecs.so"}) {
     EXPECT_NE(contents.find(file), std::string::npos) << file << " in\n" << contents;
   }
-  // Unpacked, the package's zova-host finds the package's plug-in.
+  // Unpacked, the package's zova-host finds the package's plug-in, and its documents are those of the tree.
   const std::string root = scratch.path() + "/root";
   ASSERT_EQ(RunProgram("/usr/bin/dpkg-deb", {"-x", package, root}).exitStatus, 0);
   Ran ran = RunProgram(root + "/usr/bin/zova-host", {"list"}, {{}, {{"ZOVA_PLUGIN", std::nullopt}}, {}});
   EXPECT_EQ(FirstLine(ran.out), kFirstDeclaration) << ran.err;
+  for (const InstalledDocument& document : kDocuments) {
+    EXPECT_EQ(InstalledText(fs::path(root) / "usr" / document.path), ReadFile(kSource / document.source))
+        << document.path;
+  }
+}
+
+// The plug-in's directory is its own: no maintainer script or trigger of the package runs ldconfig.
+TEST(InstallTest, ThePackageRunsNoLdconfigForItsPrivateDirectory) {
+  if (!fs::exists("/usr/bin/dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed";
+  ScratchDirectory scratch;
+  const std::string package = MakePackage(scratch);
+  ASSERT_FALSE(package.empty());
+  const fs::path control = fs::path(scratch.path()) / "control";
+  ASSERT_EQ(RunProgram("/usr/bin/dpkg-deb", {"-e", package, control.string()}).exitStatus, 0);
+  for (const auto& entry : fs::directory_iterator(control)) {
+    std::istringstream text(ReadFile(entry.path()));
+    for (std::string line; std::getline(text, line);) {
+      if (line.find_first_not_of(" \t") != std::string::npos && line[line.find_first_not_of(" \t")] == '#') continue;
+      EXPECT_EQ(line.find("ldconfig"), std::string::npos) << entry.path().filename() << ": " << line;
+    }
+  }
+}
+
+TEST(InstallTest, ThePackagersNameGoesInTheMaintainerField) {
+  if (!fs::exists("/usr/bin/dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed";
+  ScratchDirectory scratch;
+  const std::string package =
+      MakePackage(scratch, {"-D", "CPACK_DEBIAN_PACKAGE_MAINTAINER=Ada Packager <ada@example.org>"});
+  ASSERT_FALSE(package.empty());
+  EXPECT_EQ(Field(package, "Maintainer"), "Ada Packager <ada@example.org>\n");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // zova-host list and check, run as a user runs them: the declarations in order, the record words under -v,
-// a clean check of the real plug-in, and every violation of the deliberately faulty one reported.
+// a clean check of the shipped plug-in, and every violation of the faulty plug-in reported.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -56,7 +56,7 @@ TEST(ListTest, VerboseShowsTheVersionAndEachRecordsWords) {
   EXPECT_EQ(records, 6u) << ran.err;
 }
 
-TEST(ListTest, ShowsWhatAnotherPluginRegistersEvenWhenItIsMalformed) {
+TEST(ListTest, ShowsWhatTheFaultyPluginRegistersEvenWhenItIsMalformed) {
   Ran ran = RunZovaHost({"-v", "--plugin", ZOVA_FAULTY_PLUGIN_PATH, "list"});
   EXPECT_EQ(ran.exitStatus, 0);
   const std::vector<std::string> lines = Lines(ran.out);
@@ -82,7 +82,7 @@ TEST(HelpTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.out, "zova-host 1.0.0\n");
 }
 
-TEST(CheckTest, TheRealPluginPassesEveryCheck) {
+TEST(CheckTest, TheShippedPluginPassesEveryCheck) {
   Ran ran = RunZovaHost({"check"});
   EXPECT_EQ(ran.exitStatus, 0) << ran.out << ran.err;
   const std::vector<std::string> lines = Lines(ran.out);
@@ -109,6 +109,14 @@ TEST(CheckTest, RoundsScaleTheRandomPartAndVerboseCountsEachFunction) {
   size_t functions = 0;
   for (const std::string& line : Lines(two.out)) functions += std::regex_match(line, perFunction);
   EXPECT_EQ(functions, 6u) << two.out;
+}
+
+TEST(CheckTest, ItsOptionsMayStandBeforeItsName) {
+  Ran after = RunZovaHost({"check", "--seed", "3"});
+  Ran before = RunZovaHost({"--seed", "3", "check"});
+  EXPECT_EQ(before.exitStatus, 0) << before.err;
+  EXPECT_EQ(Lines(before.out).at(0), "checking " ZOVA_PLUGIN_PATH " (seed 3, 1 round)");
+  EXPECT_EQ(before.out, after.out);
 }
 
 class FaultyCheckTest : public ::testing::Test {

@@ -2,18 +2,47 @@
 # Installs what the benchmarks need (the comparison libraries too), builds Release into build-release/
 # (override with BUILD_DIR), and runs both benchmark programs. Arguments go to zova_bench, e.g.
 #   tools/run-bench.sh --benchmark_filter=DecodeBase64
-# REPETITIONS (default 5) runs each benchmark that often and reports the median.
+#   tools/run-bench.sh --readme     # the whole matrix, then the README's table rewritten from this run
+# REPETITIONS (default 5) runs each benchmark that often and reports the median; MIN_TIME (default 0.2) is the
+# least time in seconds of one repetition. The JSON of the run stays in the build directory.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-release}"
 repetitions="${REPETITIONS:-5}"
+min_time="${MIN_TIME:-0.2}"
+
+readme=false
+if [ "${1:-}" = "--readme" ]; then
+  readme=true
+  shift
+  if [ $# -gt 0 ]; then
+    echo "run-bench.sh: --readme runs the whole matrix and takes no other arguments" >&2
+    exit 2
+  fi
+fi
+
+# The commit the figures belong to, read before building. The README is left out of the check: a table this
+# command wrote and nobody has committed yet changes nothing that is measured.
+commit="$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+dirty=()
+if [ -n "$(git -C "$root" status --porcelain --untracked-files=no -- . ':(exclude)README.md' 2>/dev/null)" ]; then
+  dirty=(--dirty)
+fi
+
 bash "$root/tools/setup-bench.sh"
 # Release at -O2, the level the plug-in is always built at, so the harness around it is measured alike.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DZOVA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target zova_bench binding_bench
-echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-aggregate=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true)
-"$build/bin/binding_bench" "${aggregate[@]}"
-# The numbers are also kept as JSON, for tables and for comparing two runs (Google Benchmark's compare.py).
-"$build/bin/zova_bench" "${aggregate[@]}" --benchmark_out="$build/zova_bench.json" --benchmark_out_format=json "$@"
+cmake --build "$build" -j 6 --target zova_bench binding_bench
+echo "Machine: $(getconf _NPROCESSORS_ONLN) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+aggregate=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true
+           --benchmark_min_time="$min_time" --benchmark_out_format=json)
+"$build/bin/binding_bench" "${aggregate[@]}" --benchmark_out="$build/binding_bench.json"
+# The JSON also serves for comparing two runs (Google Benchmark's compare.py).
+"$build/bin/zova_bench" "${aggregate[@]}" --benchmark_out="$build/zova_bench.json" "$@"
+
+if $readme; then
+  python3 "$root/tools/bench-table.py" --zova "$build/zova_bench.json" --binding "$build/binding_bench.json" \
+    --readme "$root/README.md" --commit "$commit" "${dirty[@]}" --date "$(date -u +%Y-%m-%d)" \
+    --repetitions "$repetitions" --min-time "$min_time"
+fi

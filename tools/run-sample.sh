@@ -7,7 +7,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-echo "Building into $build ..."
+# Named as the user would type it: relative to the directory they run this from, when it lies inside it.
+echo "Building into ${build#"$PWD"/} ..."
 if ! BUILD_DIR="$build" bash "$root/tools/build.sh" > "$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   exit 1

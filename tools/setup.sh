@@ -2,9 +2,12 @@
 # Installs what building and testing the plug-in needs on Debian: i386 multiarch, the 32-bit toolchain,
 # GoogleTest and Google Benchmark for i386, CMake, and any further packages named as arguments. Does nothing
 # when all of it is already there.
+#   file            CPack's Debian generator runs dpkg-shlibdeps (build-essential brings it), which needs `file`
+#   libc6-dbg:i386  the 32-bit valgrind refuses to start without the debugging symbols of the 32-bit loader
 set -euo pipefail
 
-packages=(cmake make g++ g++-multilib libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 "$@")
+packages=(cmake make g++ g++-multilib file libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libc6-dbg:i386
+          "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 
 #include "tools/zova_host/failure.h"
 #include "tools/zova_host/input_bytes.h"
+#include "tools/zova_host/quoted_text.h"
 #include "tools/zova_host/text_encodings.h"
 
 namespace zova_host {
@@ -27,21 +28,19 @@ class Mapper {
   }
 
   Argument String(const Parameter& parameter, const std::string& text, std::string* description) {
-    std::string bytes;
+    standin::HostString* string = nullptr;
     if (text == "@-") {
-      bytes = Stdin(parameter);
-      *description = Count(bytes) + " from standard input";
+      string = Stdin(parameter);
+      *description = Count(string) + " from standard input";
     } else if (text.compare(0, 2, "@@") == 0) {
-      bytes = text.substr(1);
-      *description = Literal(bytes);
+      string = Literal(text.substr(1), description);
     } else if (!text.empty() && text[0] == '@') {
-      bytes = ReadFileBytes(text.substr(1));
-      *description = Count(bytes) + " from " + text.substr(1);
+      string = ReadFileString(text.substr(1), host_);
+      *description = Count(string) + " from " + ShowText(text.substr(1));
     } else {
-      bytes = text;
-      *description = Literal(bytes);
+      string = Literal(text, description);
     }
-    return Argument::Of(host_.NewString(bytes));
+    return Argument::Of(string);
   }
 
   Argument Integer(const Parameter& parameter, const std::string& text, std::string* description) const {
@@ -52,7 +51,7 @@ class Mapper {
     auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     const bool whole = !digits.empty() && end == digits.data() + digits.size() && (digits[0] != '-' || digits.size() > 1);
     if (!whole || (status != std::errc() && status != std::errc::result_out_of_range)) {
-      Fail(parameter.name + " takes an Integer (a decimal number), not \"" + text + "\"");
+      Fail(parameter.name + " takes an Integer (a decimal number), not " + QuoteBytes(text));
     }
     if (status == std::errc::result_out_of_range || value < INT32_MIN || value > INT32_MAX) {
       Fail(parameter.name + " takes an Integer from -2147483648 to 2147483647; " + text + " is out of range");
@@ -69,27 +68,31 @@ class Mapper {
     std::optional<uint32_t> value = TextEncodingValue(text);
     if (!value) {
       Fail(parameter.name + " takes a TextEncoding: nil, a number such as 0x0600, or one of " +
-           KnownTextEncodingList() + "; not \"" + text + "\"");
+           KnownTextEncodingList() + "; not " + QuoteBytes(text));
     }
     *description = DescribeTextEncoding(*value);
     return Argument::Of(host_.NewTextEncoding(*value));
   }
 
-  std::string Stdin(const Parameter& parameter) {
+  standin::HostString* Stdin(const Parameter& parameter) {
     if (stdinTakenBy_) {
       Fail("standard input is read once, for " + *stdinTakenBy_ + "; it cannot be read again for " + parameter.name);
     }
     stdinTakenBy_ = parameter.name;
-    return ReadStandardInput();
+    return ReadStandardInputString(host_);
   }
 
  private:
-  static std::string Count(const std::string& bytes) {
-    return std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes");
+  static std::string Count(const standin::HostString* string) {
+    return std::to_string(string->byteLength) + (string->byteLength == 1 ? " byte" : " bytes");
   }
-  static std::string Literal(const std::string& bytes) {
-    if (bytes.size() > kShownLiteral) return Count(bytes) + " of text";
-    return "\"" + bytes + "\"";
+  standin::HostString* Literal(const std::string& bytes, std::string* description) {
+    standin::HostString* string = host_.NewString(bytes);
+    if (string == nullptr) {
+      throw Failure("this 32-bit host could not hold an argument of " + std::to_string(bytes.size()) + " bytes");
+    }
+    *description = bytes.size() > kShownLiteral ? Count(string) + " of text" : QuoteBytes(bytes);
+    return string;
   }
 
   const standin::Registration& function_;

@@ -1,9 +1,5 @@
 // call: one registered function on arguments from the command line; its result's bytes to standard output.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "tools/zova_host/call_arguments.h"
@@ -12,20 +8,12 @@
 #include "tools/zova_host/failure.h"
 #include "tools/zova_host/loaded_plugin.h"
 #include "tools/zova_host/plugin_location.h"
+#include "tools/zova_host/quoted_text.h"
+#include "tools/zova_host/standard_output.h"
 #include "tools/zova_host/text_encodings.h"
 
 namespace zova_host {
 namespace {
-
-void WriteAll(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t done = write(fd, bytes, length);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) throw Failure(std::string("cannot write the result to standard output: ") + std::strerror(errno));
-    bytes += done;
-    length -= size_t(done);
-  }
-}
 
 // "ZOVALockString, ZOVABuildString, ZOVAUnlockString x2": the order kept, repeats in a row counted.
 std::string InOrder(const std::vector<std::string>& names) {
@@ -39,12 +27,32 @@ std::string InOrder(const std::vector<std::string>& names) {
   return text.empty() ? "none" : text;
 }
 
+// Why a call came back with nil, from what the host saw of its string requests.
+std::string WhyNil(const standin::StringRequests& requests) {
+  if (requests.refused > 0) {
+    const int32_t length = requests.lastRefusedLength;
+    if (length < 0) return ": the host refused it a string of " + std::to_string(length) + " bytes, a negative length";
+    return ": the host could not create its result string of " + std::to_string(length) +
+           " bytes (this 32-bit host has no room left for it)";
+  }
+  if (requests.asked == 0) {
+    return " without asking the host for a string, as a codec does when its result would be longer than "
+           "2147483647 bytes, the most a host string holds";
+  }
+  return "";
+}
+
 }  // namespace
 
 int RunCall(const CommandLine& line) {
   const std::string path = LocatePlugin(line.plugin);
-  // Guard pages make an overrun of a result buffer a reported crash instead of silent damage.
+  // A lean host: strings are neither filled nor copied on the way, the services keep a record of the call
+  // only for -v, and a decoder's result is tagged in place. Each string still ends right before a guard page,
+  // which costs no time, so that a plug-in that writes past its result is reported rather than left to
+  // corrupt memory.
   standin::Host host(standin::StringLayout{/*guardPages=*/true, /*sentinelFill=*/false});
+  host.SetRecording(line.verbose);
+  host.SetRetagInPlace(true);
   auto plugin = LoadPlugin(path);
   EnterPlugin(*plugin);
   const standin::Registration& function = FindRegistered(host, line.function);
@@ -53,7 +61,7 @@ int RunCall(const CommandLine& line) {
   if (line.verbose) {
     std::string parameters;
     for (const std::string& description : mapped.descriptions) parameters += (parameters.empty() ? "" : ", ") + description;
-    std::fprintf(stderr, "zova-host: plug-in %s\nzova-host: %s(%s)\n", path.c_str(), name.c_str(), parameters.c_str());
+    std::fprintf(stderr, "zova-host: plug-in %s\nzova-host: %s(%s)\n", ShowText(path).c_str(), name.c_str(), parameters.c_str());
   }
 
   host.ClearRecord();
@@ -75,14 +83,14 @@ int RunCall(const CommandLine& line) {
   standin::HostString* string = *result;
   if (string == nullptr) {
     describeServices();
-    std::fprintf(stderr, "zova-host: %s returned nil\n", name.c_str());
+    std::fprintf(stderr, "zova-host: %s returned nil%s\n", name.c_str(), WhyNil(host.stringRequests()).c_str());
     return kExitNilOrFailed;
   }
   if (!host.IsString(string) || string->refCount <= 0) {
     describeServices();
     throw Failure(name + " returned " + (host.IsString(string) ? "a string that was already released" : "an address that is no string of this host"));
   }
-  WriteAll(STDOUT_FILENO, reinterpret_cast<const char*>(string->buffer + 1), size_t(string->byteLength));
+  WriteOut(string->Text(), "the result to standard output");
   if (line.verbose) {
     std::fprintf(stderr, "zova-host: result: %d %s, text encoding %s\n", string->byteLength,
                  string->byteLength == 1 ? "byte" : "bytes", DescribeTextEncoding(string->encoding).c_str());

@@ -15,6 +15,8 @@
 #include "tools/zova_host/failure.h"
 #include "tools/zova_host/loaded_plugin.h"
 #include "tools/zova_host/plugin_location.h"
+#include "tools/zova_host/quoted_text.h"
+#include "tools/zova_host/standard_output.h"
 
 namespace zova_host {
 namespace {
@@ -39,7 +41,7 @@ class Checker {
   int Run() {
     CheckPluginFile(path_);
     // Printed with the first report line, so that a plug-in that cannot be loaded leaves standard output empty.
-    header_ = "checking " + path_ + " (seed " + std::to_string(options_.seed) + ", " + std::to_string(options_.rounds) +
+    header_ = "checking " + ShowText(path_) + " (seed " + std::to_string(options_.seed) + ", " + std::to_string(options_.rounds) +
               (options_.rounds == 1 ? " round)" : " rounds)");
     if (!CheckEntry()) return Finish();
     const std::vector<CorpusInput> corpus = BuildCorpus(options_.seed, options_.rounds);
@@ -54,9 +56,7 @@ class Checker {
       header_.clear();
       Line(header);
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    WriteOut(text + "\n");
   }
 
   std::function<std::optional<Clock::time_point>()> Deadline() {

@@ -2,8 +2,9 @@
 // strings of six shapes at lengths from 0 to 384 KiB, drawn from a seeded generator.
 #include "tools/zova_host/check_corpus.h"
 
-#include <cstdio>
 #include <random>
+
+#include "tools/zova_host/quoted_text.h"
 
 namespace zova_host {
 namespace {
@@ -188,28 +189,6 @@ void AddRandom(Builder& b, int round) {
 }
 
 }  // namespace
-
-std::string QuoteBytes(const std::string& bytes) {
-  std::string out = "\"";
-  for (unsigned char c : bytes) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c >= 0x20 && c < 0x7F) {
-          out += char(c);
-        } else {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\x%02X", c);
-          out += escape;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::vector<CorpusInput> BuildCorpus(uint64_t seed, int rounds) {
   Builder b(seed);

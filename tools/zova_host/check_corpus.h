@@ -16,7 +16,4 @@ struct CorpusInput {
 // The same seed and rounds give the same corpus on every machine. Its first entry is nil, its second empty.
 std::vector<CorpusInput> BuildCorpus(uint64_t seed, int rounds);
 
-// A quoted, escaped literal for short byte strings: "a\r\n\x00".
-std::string QuoteBytes(const std::string& bytes);
-
 }  // namespace zova_host

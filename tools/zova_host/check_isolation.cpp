@@ -123,7 +123,16 @@ ChildEnd RunInChild(const std::function<void(ChildReporter&)>& work,
       message.integer = GetWord(pending, used + 5);
       message.text = pending.substr(used + kHeaderBytes, length);
       used += kHeaderBytes + length;
-      onMessage(message);
+      try {
+        onMessage(message);
+      } catch (...) {
+        // The parent cannot go on (its report could not be written, say): the child goes with it.
+        kill(child, SIGKILL);
+        close(fds[0]);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        throw;
+      }
     }
     pending.erase(0, used);
   }

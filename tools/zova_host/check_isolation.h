@@ -49,7 +49,7 @@ using Clock = std::chrono::steady_clock;
 // Forks; the child runs `work` with standard input from /dev/null and standard output sent to standard error
 // (so a plug-in's chatter cannot mix with the report), then exits. The parent hands each message to
 // `onMessage` as it arrives, and kills the child once the time from `deadline()` (asked after every message;
-// nullopt for none) has passed.
+// nullopt for none) has passed. When `onMessage` throws, the child is killed and the exception passes on.
 ChildEnd RunInChild(const std::function<void(ChildReporter&)>& work,
                     const std::function<void(const ChildMessage&)>& onMessage,
                     const std::function<std::optional<Clock::time_point>()>& deadline);

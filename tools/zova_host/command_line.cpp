@@ -1,4 +1,4 @@
-// Command-line parsing: global options, then a command, then that command's own options and arguments.
+// Command-line parsing: options before or after the command name, up to "--"; call's NAME ends them too.
 #include "tools/zova_host/command_line.h"
 
 #include <charconv>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tools/zova_host/failure.h"
+#include "tools/zova_host/quoted_text.h"
 
 namespace zova_host {
 namespace {
@@ -59,7 +60,7 @@ uint64_t ParseUnsigned(const std::string& text, std::string_view option, uint64_
   auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || status != std::errc() || end != text.data() + text.size() || value < least || value > most) {
     throw Failure(std::string(option) + " takes a whole number from " + std::to_string(least) + " to " +
-                  std::to_string(most) + ", not \"" + text + "\"");
+                  std::to_string(most) + ", not " + QuoteBytes(text));
   }
   return value;
 }
@@ -68,75 +69,111 @@ double ParseSeconds(const std::string& text) {
   char* end = nullptr;
   double value = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0 || value > kLongestTimeout) {
-    throw Failure("--timeout takes a number of seconds above 0 and up to 3600, not \"" + text + "\"");
+    throw Failure("--timeout takes a number of seconds above 0 and up to 3600, not " + QuoteBytes(text));
   }
   return value;
 }
 
-void ParseCheckOptions(Reader& reader, CommandLine& line) {
-  while (!reader.Done()) {
-    const std::string arg = reader.Take();
-    if (GlobalOption(reader, arg, line)) continue;
-    if (auto value = reader.Value(arg, "--seed")) {
-      line.check.seed = ParseUnsigned(*value, "--seed", 0, UINT64_MAX);
-    } else if (auto rounds = reader.Value(arg, "--rounds")) {
-      line.check.rounds = int(ParseUnsigned(*rounds, "--rounds", 1, kMostRounds));
-    } else if (auto seconds = reader.Value(arg, "--timeout")) {
-      line.check.timeoutSeconds = ParseSeconds(*seconds);
-    } else if (arg == "--all") {
-      line.check.showAll = true;
-    } else {
-      throw Failure("check does not take \"" + arg + "\"" + kSeeHelp);
-    }
+// check's own options; true when `arg` was one of them.
+bool CheckOption(Reader& reader, std::string_view arg, CommandLine& line) {
+  if (auto value = reader.Value(arg, "--seed")) {
+    line.check.seed = ParseUnsigned(*value, "--seed", 0, UINT64_MAX);
+  } else if (auto rounds = reader.Value(arg, "--rounds")) {
+    line.check.rounds = int(ParseUnsigned(*rounds, "--rounds", 1, kMostRounds));
+  } else if (auto seconds = reader.Value(arg, "--timeout")) {
+    line.check.timeoutSeconds = ParseSeconds(*seconds);
+  } else if (arg == "--all") {
+    line.check.showAll = true;
+  } else {
+    return false;
   }
+  return true;
+}
+
+// "--seed" of "--seed=3".
+std::string OptionName(const std::string& arg) { return arg.substr(0, arg.find('=')); }
+
+const char* CommandName(CommandLine::Command command) {
+  switch (command) {
+    case CommandLine::Command::kList: return "list";
+    case CommandLine::Command::kCall: return "call";
+    case CommandLine::Command::kCheck: return "check";
+    default: return "zova-host";
+  }
+}
+
+// Where an option of check given to another command belongs.
+std::string NotCheck(const std::string& option, CommandLine::Command command) {
+  return option + " is an option of check; " + CommandName(command) + " does not take it" + kSeeHelp;
+}
+
+std::optional<CommandLine::Command> CommandNamed(std::string_view word) {
+  if (word == "list") return CommandLine::Command::kList;
+  if (word == "call") return CommandLine::Command::kCall;
+  if (word == "check") return CommandLine::Command::kCheck;
+  if (word == "help") return CommandLine::Command::kHelp;
+  return std::nullopt;
 }
 
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
+  using Command = CommandLine::Command;
   Reader reader(argc, argv);
   CommandLine line;
+  std::optional<Command> command;
+  std::string checkOption;  // a check option given before the command was known, to be checked against it
+  bool optionsEnded = false;
   while (!reader.Done()) {
     const std::string arg = reader.Take();
-    if (GlobalOption(reader, arg, line)) continue;
-    if (arg == "-h" || arg == "--help" || arg == "help") {
-      line.command = CommandLine::Command::kHelp;
-      return line;
-    }
-    if (arg == "--version") {
-      line.command = CommandLine::Command::kVersion;
-      return line;
-    }
-    if (arg == "list") {
-      line.command = CommandLine::Command::kList;
-      while (!reader.Done()) {
-        const std::string extra = reader.Take();
-        if (!GlobalOption(reader, extra, line)) throw Failure("list takes no arguments, not \"" + extra + "\"" + kSeeHelp);
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "--") {
+        optionsEnded = true;
+      } else if (GlobalOption(reader, arg, line)) {
+        // -v or --plugin, taken wherever it stands.
+      } else if (arg == "-h" || arg == "--help") {
+        line.command = Command::kHelp;
+        return line;
+      } else if (arg == "--version") {
+        line.command = Command::kVersion;
+        return line;
+      } else if (CheckOption(reader, arg, line)) {
+        if (command && *command != Command::kCheck) throw Failure(NotCheck(OptionName(arg), *command));
+        if (checkOption.empty()) checkOption = OptionName(arg);
+      } else if (command) {
+        throw Failure(std::string(CommandName(*command)) + " does not take " + QuoteBytes(arg) + kSeeHelp);
+      } else {
+        throw Failure("unknown option " + QuoteBytes(arg) + kSeeHelp);
       }
-      return line;
+      continue;
     }
-    if (arg == "call") {
-      line.command = CommandLine::Command::kCall;
-      // Options may stand before NAME; everything after NAME is an argument, "-1" included.
-      while (!reader.Done() && reader.Peek().size() > 1 && reader.Peek()[0] == '-') {
-        const std::string option = reader.Take();
-        if (option == "--") break;
-        if (!GlobalOption(reader, option, line)) throw Failure("call does not take \"" + option + "\"" + kSeeHelp);
+    if (!command) {
+      command = CommandNamed(arg);
+      if (!command) {
+        throw Failure("unknown command " + QuoteBytes(arg) + ": the commands are list, call and check" + kSeeHelp);
       }
-      if (reader.Done()) throw Failure("call needs the name of a function (zova-host list shows them)");
-      line.function = reader.Take();
+      if (*command == Command::kHelp) {
+        line.command = Command::kHelp;
+        return line;
+      }
+      continue;
+    }
+    if (*command == Command::kCall) {
+      // Everything after NAME is an argument, "-1" and "--" included.
+      line.function = arg;
       while (!reader.Done()) line.arguments.push_back(reader.Take());
-      return line;
+      break;
     }
-    if (arg == "check") {
-      line.command = CommandLine::Command::kCheck;
-      ParseCheckOptions(reader, line);
-      return line;
-    }
-    if (!arg.empty() && arg[0] == '-') throw Failure("unknown option \"" + arg + "\"" + kSeeHelp);
-    throw Failure("unknown command \"" + arg + "\": the commands are list, call and check" + kSeeHelp);
+    if (*command == Command::kList) throw Failure("list takes no arguments, not " + QuoteBytes(arg) + kSeeHelp);
+    throw Failure("check does not take " + QuoteBytes(arg) + kSeeHelp);
   }
-  throw Failure(std::string("no command given: the commands are list, call and check") + kSeeHelp);
+  if (!command) throw Failure(std::string("no command given: the commands are list, call and check") + kSeeHelp);
+  if (!checkOption.empty() && *command != Command::kCheck) throw Failure(NotCheck(checkOption, *command));
+  if (*command == Command::kCall && line.function.empty()) {
+    throw Failure("call needs the name of a function (zova-host list shows them)");
+  }
+  line.command = *command;
+  return line;
 }
 
 }  // namespace zova_host

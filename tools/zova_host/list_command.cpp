@@ -6,7 +6,9 @@
 #include "tools/zova_host/failure.h"
 #include "tools/zova_host/loaded_plugin.h"
 #include "tools/zova_host/plugin_location.h"
+#include "tools/zova_host/quoted_text.h"
 #include "tools/zova_host/record_words.h"
+#include "tools/zova_host/standard_output.h"
 
 namespace zova_host {
 
@@ -16,15 +18,13 @@ int RunList(const CommandLine& line) {
   auto plugin = LoadPlugin(path);
   EnterPlugin(*plugin);
   if (line.verbose) {
-    std::fprintf(stderr, "zova-host: plug-in %s\n", path.c_str());
+    std::fprintf(stderr, "zova-host: plug-in %s\n", ShowText(path).c_str());
     std::fprintf(stderr, "zova-host: %s\n", DescribeAnnouncements(host.announcedVersions()).c_str());
   }
   size_t number = 0;
   for (const standin::Registration& registration : host.registrations()) {
-    std::fwrite(registration.declarationText.data(), 1, registration.declarationText.size(), stdout);
-    std::fputc('\n', stdout);
+    WriteOut(registration.declarationText + "\n");
     if (line.verbose) {
-      std::fflush(stdout);
       std::fprintf(stderr, "zova-host: record %zu: %s\n", ++number, DescribeRecordWords(registration.record).c_str());
       if (!registration.declaration) {
         std::fprintf(stderr, "zova-host: record %zu: the declaration does not parse: %s\n", number, registration.parseError.c_str());
@@ -32,7 +32,7 @@ int RunList(const CommandLine& line) {
     }
   }
   if (host.registrations().empty()) std::fputs("zova-host: the plug-in registered no functions\n", stderr);
-  return std::fflush(stdout) == 0 ? kExitOk : kExitError;
+  return kExitOk;
 }
 
 }  // namespace zova_host

@@ -5,17 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "tools/zova_host/crash_guard.h"
 #include "tools/zova_host/failure.h"
+#include "tools/zova_host/quoted_text.h"
 
 namespace zova_host {
 
 void CheckPluginFile(const std::string& path) {
-  const std::string cannot = "cannot load the plug-in " + path + ": ";
+  const std::string cannot = "cannot load the plug-in " + ShowText(path) + ": ";
   // The loader's own message for a missing file is vaguer than the system's: ask the system first.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Failure(cannot + std::strerror(errno));
@@ -26,7 +29,7 @@ void CheckPluginFile(const std::string& path) {
 }
 
 std::unique_ptr<standin::PluginLibrary> LoadPlugin(const std::string& path, bool guardCrashes) {
-  const std::string cannot = "cannot load the plug-in " + path + ": ";
+  const std::string cannot = "cannot load the plug-in " + ShowText(path) + ": ";
   // The loader's own message for a missing file is vaguer than the system's: ask the system first.
   CheckPluginFile(path);
   std::string error;
@@ -59,16 +62,33 @@ void EnterPlugin(standin::PluginLibrary& plugin) {
   plugin.Enter();
 }
 
+// The name a declaration that does not parse was registered under: what stands before its "(", if anything.
+std::string_view UnparsedName(std::string_view text) {
+  const size_t open = text.find('(');
+  std::string_view name = text.substr(0, open == std::string_view::npos ? text.size() : open);
+  while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.remove_prefix(1);
+  while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
+  return name;
+}
+
 const standin::Registration& FindRegistered(const standin::Host& host, const std::string& name) {
   if (const standin::Registration* found = host.FindFunction(name)) return *found;
+  // list shows every record's text, so a name taken from it may belong to one the host cannot read.
+  for (auto it = host.registrations().rbegin(); it != host.registrations().rend(); ++it) {
+    const std::string_view registered = UnparsedName(it->declarationText);
+    if (!it->declaration && standin::SameName(registered, name)) {
+      throw Failure("the declaration of " + ShowText(registered) + " does not parse, so it cannot be called: " +
+                    it->parseError + "\n  " + it->declarationText);
+    }
+  }
   std::string names;
   for (const standin::Registration& registration : host.registrations()) {
     if (!registration.declaration) continue;
     if (!names.empty()) names += ", ";
     names += registration.declaration->name;
   }
-  if (names.empty()) throw Failure("no function named \"" + name + "\": the plug-in registers no functions");
-  throw Failure("no function named \"" + name + "\"; the plug-in registers: " + names);
+  if (names.empty()) throw Failure("no function named " + QuoteBytes(name) + ": the plug-in registers no functions");
+  throw Failure("no function named " + QuoteBytes(name) + "; the plug-in registers: " + names);
 }
 
 }  // namespace zova_host

@@ -1,9 +1,11 @@
 // zova-host: reads the command line, runs the command, and turns every failure into a message and exit 2.
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "tools/zova_host/commands.h"
 #include "tools/zova_host/failure.h"
+#include "tools/zova_host/standard_output.h"
 #include "tools/zova_host/usage.h"
 
 int main(int argc, char** argv) {
@@ -12,10 +14,10 @@ int main(int argc, char** argv) {
     CommandLine line = ParseCommandLine(argc, argv);
     switch (line.command) {
       case CommandLine::Command::kHelp:
-        std::fputs(HelpText().c_str(), stdout);
+        WriteOut(HelpText());
         return kExitOk;
       case CommandLine::Command::kVersion:
-        std::fputs(VersionText().c_str(), stdout);
+        WriteOut(VersionText());
         return kExitOk;
       case CommandLine::Command::kList:
         return RunList(line);
@@ -25,11 +27,11 @@ int main(int argc, char** argv) {
         return RunCheck(line);
     }
   } catch (const Failure& failure) {
-    std::fflush(stdout);
     std::fprintf(stderr, "zova-host: %s\n", failure.what());
+  } catch (const std::bad_alloc&) {
+    std::fputs("zova-host: out of memory: this 32-bit host has no room left\n", stderr);
   } catch (const std::exception& exception) {
-    // Out of memory and the like: still a message, never an abort.
-    std::fflush(stdout);
+    // Anything else: still a message, never an abort.
     std::fprintf(stderr, "zova-host: %s\n", exception.what());
   }
   return kExitError;

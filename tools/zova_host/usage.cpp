@@ -13,8 +13,10 @@ std::string HelpText() {
              "Usage:\n"
              "  zova-host [--plugin FILE] [-v] list\n"
              "  zova-host [--plugin FILE] [-v] call NAME [ARG...]\n"
-             "  zova-host [--plugin FILE] check [--seed N] [--rounds N] [--timeout SECONDS] [--all]\n"
+             "  zova-host [--plugin FILE] [-v] check [--seed N] [--rounds N] [--timeout SECONDS] [--all]\n"
              "  zova-host --help | --version\n"
+             "Options may stand before or after the command, in any order; \"--\" ends them. Every word after\n"
+             "call's NAME is an ARG, even one that starts with \"-\".\n"
              "\n"
              "Commands:\n"
              "  list    run the plug-in's entry point and print each registered declaration, one a line\n"
@@ -32,6 +34,8 @@ std::string HelpText() {
          KnownTextEncodingList() +
          "\n"
          "  A parameter left out takes the default written in its declaration, as the host does.\n"
+         "  A regular file is read at its size, straight into the string; a host string holds at most\n"
+         "  2147483647 bytes, and the file and the result must fit in this 32-bit host's memory together.\n"
          "\n"
          "Options:\n"
          "  --plugin FILE   the plug-in to load; default: $" +

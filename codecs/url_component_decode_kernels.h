@@ -1,0 +1,145 @@
+// DecodeURLComponent's vector kernels: how they find escapes in a block, the tables they look bytes up in, and
+// their entry points per instruction set.
+#pragma once
+
+#include <cstdint>
+
+namespace zova {
+
+// Value of a hex digit, either case: "0"-"9", "A"-"F", "a"-"f"; anything else (the end of the text included)
+// is no digit and gives -1.
+[[gnu::always_inline]] inline constexpr int URLHexValue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A kernel takes fixed blocks of its width from a position where the walk is at a character, and carries into
+// the next block which of its first two bytes an escape in the last two bytes of this one takes. In a block, with
+// bit k of a mask for byte k:
+//  - `percents` marks every "%"; those the carry covers are characters of an earlier escape;
+//  - an escape starts at each "%" left that no escape started before it takes. When no "%" left has another
+//    one or two bytes before it, that is every one of them; otherwise the walk's rule is followed start by start
+//    (EscapeStartsInTurn), which only text the encoder never writes needs;
+//  - the bytes an escape takes after its "%", and the carry, are dropped; the others are kept, each yielding one
+//    byte: a "%" that starts an escape the escaped byte, any other byte itself.
+template <typename Mask> struct BlockEscapes {
+  Mask starts;  // the "%" that start escapes
+  Mask kept;    // the bytes that yield one each
+  Mask carry;   // the next block's first bytes that escapes of this one take: none, the first, or the first two
+};
+
+// The walk's rule start by start, for masks that need it: the next "%" starts an escape, which takes it and the
+// two bytes after it.
+uint64_t EscapeStartsInTurn(uint64_t percents);
+
+template <int kWidth, typename Mask>
+[[gnu::always_inline]] inline BlockEscapes<Mask> FindBlockEscapes(Mask percents, Mask carry) {
+  static_assert(kWidth <= 8 * static_cast<int>(sizeof(Mask)));
+  const Mask open = percents & ~carry;
+  const bool startsAreOpen = (open & (open << 1 | open << 2)) == 0;
+  const Mask starts = startsAreOpen ? open : static_cast<Mask>(EscapeStartsInTurn(open));
+  const Mask blockBits = static_cast<Mask>(~Mask{0} >> (8 * sizeof(Mask) - kWidth));
+  // An escape at the last byte takes the next block's first two, one at the next-to-last its first.
+  const Mask last = starts >> (kWidth - 2);  // bit 0: an escape at the next-to-last byte; bit 1: at the last
+  return {starts, static_cast<Mask>(~(carry | starts << 1 | starts << 2) & blockBits),
+          static_cast<Mask>(last | last >> 1)};
+}
+
+// How many bytes of the carry the walk has to step over.
+template <typename Mask> [[gnu::always_inline]] inline int32_t CarriedBytes(Mask carry) {
+  return static_cast<int32_t>((carry & 1) + (carry >> 1 & 1));
+}
+
+// Hex values by nibble, for the byte shuffles of the SSSE3 and AVX2 kernels: a byte's value is
+// (low nibble + add[high nibble]) where its nibbles pass both class tables, high[h] & low[l] not zero, and
+// zero elsewhere ("0"-"9" are 0x30-0x39; "A"-"F" and "a"-"f" are 0x41-0x46 and 0x61-0x66, nine less than their
+// value in the low nibble).
+struct HexNibbleTables {
+  alignas(16) unsigned char high[16];
+  alignas(16) unsigned char low[16];
+  alignas(16) unsigned char add[16];
+};
+
+constexpr HexNibbleTables MakeHexNibbleTables() {
+  constexpr unsigned char kDigit = 1, kLetter = 2;
+  HexNibbleTables tables{};
+  tables.high[3] = kDigit;
+  tables.high[4] = tables.high[6] = kLetter;
+  tables.add[4] = tables.add[6] = 9;
+  for (int low = 0; low < 16; ++low) {
+    tables.low[low] = static_cast<unsigned char>((low <= 9 ? kDigit : 0) | (low >= 1 && low <= 6 ? kLetter : 0));
+  }
+  return tables;
+}
+inline constexpr HexNibbleTables kHexNibbles = MakeHexNibbleTables();
+
+constexpr bool HexNibbleTablesAreExact() {
+  for (int b = 0; b < 256; ++b) {
+    const bool digit = b < 0x80 && (kHexNibbles.high[b >> 4] & kHexNibbles.low[b & 15]) != 0;
+    const int value = digit ? (b & 15) + kHexNibbles.add[b >> 4] : -1;
+    if (value != URLHexValue(b)) return false;
+  }
+  return true;
+}
+static_assert(HexNibbleTablesAreExact());
+
+// The SSSE3 and AVX2 kernels squeeze the dropped bytes out of each eight with one shuffle: for each 8-bit mask
+// of the bytes kept, `index` lists them in order, and `kept` counts them.
+struct KeptBytes {
+  alignas(8) unsigned char index[256][8];
+  unsigned char kept[256];
+};
+
+constexpr KeptBytes MakeKeptBytes() {
+  KeptBytes table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    int out = 0;
+    for (int k = 0; k < 8; ++k) {
+      if (mask >> k & 1) table.index[mask][out++] = static_cast<unsigned char>(k);
+    }
+    table.kept[mask] = static_cast<unsigned char>(out);
+    while (out < 8) table.index[mask][out++] = 0x80;  // the shuffle writes zero, which the next eight overwrite
+  }
+  return table;
+}
+inline constexpr KeptBytes kKeptBytes = MakeKeptBytes();
+
+// How far a kernel got: the walk goes on at `read` (at most the input's length), having yielded `written` bytes.
+struct URLDecodeProgress {
+  int32_t read;
+  int32_t written;
+};
+
+// CountBlocks counts what blocks yield while a whole block is left. DecodeBlocks writes them at `out`, which has
+// `room` places, while the kernel's `reach` bytes of input are left from a block's start and its `room` places
+// of the text: enough for a block's loads and stores.
+struct URLDecodeKernel {
+  int32_t reach;
+  int32_t room;
+  URLDecodeProgress (*countBlocks)(const unsigned char* in, int32_t n);
+  URLDecodeProgress (*decodeBlocks)(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+};
+
+// The SSE2 and SSSE3 writing kernels take sixteen bytes a block, AVX2 32, AVX-512 64 (counting takes 32 on all
+// but AVX-512, which counts with the AVX2 kernel). The SSE2 kernel copies each stretch between escapes with one
+// sixteen-byte load and store from wherever it starts in the block (byte 15 at most), so it reads up to 31
+// bytes from a block's start and writes up to 32 places; the others load a block and the same shifted by one
+// and two (for the escapes' characters), and store at most a block's width.
+inline constexpr int32_t kURLDecodeSse2Width = 16;
+inline constexpr int32_t kURLDecodeSse2Reach = 2 * kURLDecodeSse2Width - 1;
+inline constexpr int32_t kURLDecodeSse2Room = 2 * kURLDecodeSse2Width;
+inline constexpr int32_t kURLDecodeSsse3Width = 16;
+inline constexpr int32_t kURLDecodeAvx2Width = 32;
+inline constexpr int32_t kURLDecodeAvx512Width = 64;
+
+// The SSSE3 kernel counts as the SSE2 one does: the count needs no shuffle.
+URLDecodeProgress CountURLBlocksSse2(const unsigned char* in, int32_t n);
+URLDecodeProgress DecodeURLBlocksSse2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+URLDecodeProgress DecodeURLBlocksSsse3(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+URLDecodeProgress CountURLBlocksAvx2(const unsigned char* in, int32_t n);
+URLDecodeProgress DecodeURLBlocksAvx2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+URLDecodeProgress DecodeURLBlocksAvx512(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+
+}  // namespace zova
