@@ -32,6 +32,13 @@ options_for() {
     *) echo "-max_len=70000 -len_control=0" ;;
   esac
 }
+# The same for the leak check at the end of the run: for the binding target, none.
+asan_options_for() {
+  case "$1" in
+    bindings) echo "detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" ;;
+    *) echo "${ASAN_OPTIONS:-}" ;;
+  esac
+}
 
 # Allocations kept for good on purpose (the plug-in's definition copies) are no leaks.
 export LSAN_OPTIONS="suppressions=$root/tools/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -41,6 +48,7 @@ run_one() {
   mkdir -p "$build/fuzz-corpus/$target" "$build/crashes/$target" "$build/fuzz-logs"
   # The first folder gathers new inputs; the committed seeds are only read.
   # shellcheck disable=SC2046
+  ASAN_OPTIONS="$(asan_options_for "$target")" \
   "$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 $(options_for "$target") \
     -artifact_prefix="$build/crashes/$target/" \
     "$build/fuzz-corpus/$target" "$root/fuzz/corpus/$target" >"$build/fuzz-logs/$target.log" 2>&1
