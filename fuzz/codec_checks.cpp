@@ -1,10 +1,15 @@
-// What must hold for every input: round trips, output alphabets and line lengths, length bounds, results that
-// do not depend on what a new string held before the codec wrote it, and the host-side checks of CallCodec.
+// What must hold for every input: the exact bytes of independent models of the six codecs, round trips, output
+// alphabets and line lengths, length bounds, results that do not depend on what a new string held before the
+// codec wrote it or on the text encodings involved, and the host-side checks of CodecHost::Call.
 #include "fuzz/codec_checks.h"
 
 #include <cstdint>
+#include <cstring>
 
+#include "fuzz/binding_checks.h"
 #include "fuzz/codec_run.h"
+#include "standin/host_string.h"
+#include "tests/codec_references.h"
 
 namespace zova_fuzz {
 namespace {
@@ -17,6 +22,28 @@ constexpr unsigned char kSentinelB = 0xC3;
 // Quoted-printable lines hold at most 76 characters, CR LF not counted.
 constexpr size_t kMaxQuotedPrintableLine = 76;
 
+// Text encodings for the second run of each call: the decoders' TextEncoding argument and the input string's own
+// tag, which no codec may look at. Picked by the input's bytes, so that each input has its own, reproducibly.
+constexpr uint32_t kEncodings[] = {standin::kEncodingUTF8,     standin::kEncodingASCII,   standin::kEncodingLatin1,
+                                   standin::kEncodingWindowsLatin1, standin::kEncodingUTF16LE,
+                                   standin::kEncodingUTF16BE,  standin::kNoEncoding};
+
+uint32_t Mix(std::string_view bytes) {
+  uint32_t hash = 2166136261u;  // FNV-1a: offset basis and prime of the 32-bit variant
+  for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
+  return hash;
+}
+
+std::string Shown(std::string_view bytes, size_t at) {
+  static const char* hex = "0123456789abcdef";
+  std::string shown;
+  for (size_t i = at; i < bytes.size() && i < at + 12; ++i) {
+    shown += hex[uint8_t(bytes[i]) >> 4];
+    shown += hex[uint8_t(bytes[i]) & 15];
+  }
+  return shown.empty() ? "(end)" : shown;
+}
+
 class Checker {
  public:
   std::vector<std::string> failures;
@@ -26,12 +53,16 @@ class Checker {
     if (!holds) failures.push_back(what);
   }
 
-  // Calls the codec twice, with different sentinels and once with a TextEncoding, once with nil; the two
-  // results must agree. Nullopt when the codec gave nil (itself a failure) or is not there yet.
+  // Calls the codec twice, with different sentinels, once with a nil encoding on an untagged input and once
+  // with an encoding and an input tag picked by the input; the two results must agree. Nullopt when the codec
+  // gave nil (itself a failure) or is not there yet.
   std::optional<std::string> Call(Codec codec, std::string_view input, int32_t lineWrap = 76) {
     if (!CodecAvailable(codec)) return std::nullopt;
-    CallResult a = host.Call(codec, input, {kSentinelA, lineWrap, false});
-    CallResult b = host.Call(codec, input, {kSentinelB, lineWrap, true});
+    const uint32_t mix = Mix(input);
+    const uint32_t encoding = kEncodings[mix % std::size(kEncodings)];
+    const uint32_t inputEncoding = kEncodings[(mix >> 8) % std::size(kEncodings)];
+    CallResult a = host.Call(codec, input, {kSentinelA, lineWrap, false, 0, standin::kNoEncoding});
+    CallResult b = host.Call(codec, input, {kSentinelB, lineWrap, true, encoding, inputEncoding});
     const std::string name = CodecName(codec);
     for (auto& f : a.failures) failures.push_back(name + ": " + f);
     for (auto& f : b.failures) failures.push_back(name + " (second run): " + f);
@@ -47,17 +78,50 @@ class Checker {
     return a.bytes;
   }
 
-  // decode(encode(x)) == x, when both codecs are there.
+  // The codec's bytes must be the model's, exactly.
+  void Exact(Codec codec, std::string_view got, std::string_view model, std::string_view input) {
+    if (got == model) return;
+    const size_t at = FirstDifference(got, model);
+    failures.push_back(std::string(CodecName(codec)) + " differs from the model for " +
+                       std::to_string(input.size()) + " bytes in: " + std::to_string(got.size()) + " bytes, model " +
+                       std::to_string(model.size()) + "; first difference at byte " + std::to_string(at) +
+                       ": got " + Shown(got, at) + ", model " + Shown(model, at) + " (hex)");
+  }
+
+  // The codec's bytes, held to the model; nullopt when there are none.
+  std::optional<std::string> CallExact(Codec codec, std::string_view input, int32_t lineWrap = 76) {
+    std::optional<std::string> got = Call(codec, input, lineWrap);
+    if (got) Exact(codec, *got, Model(codec, input, lineWrap), input);
+    return got;
+  }
+
+  // decode(encode(x)) == x, when both codecs are there, each step held to its model too.
   void RoundTrip(Codec encoder, Codec decoder, std::string_view plain, int32_t lineWrap = 76) {
-    std::optional<std::string> encoded = Call(encoder, plain, lineWrap);
+    std::optional<std::string> encoded = CallExact(encoder, plain, lineWrap);
     if (!encoded) return;
-    std::optional<std::string> decoded = Call(decoder, *encoded);
+    std::optional<std::string> decoded = CallExact(decoder, *encoded);
     if (!decoded) return;
     Expect(*decoded == plain, std::string(CodecName(decoder)) + " of " + CodecName(encoder) +
                                   " does not give back the " + std::to_string(plain.size()) + " bytes encoded (" +
                                   std::to_string(decoded->size()) + " bytes, first difference at byte " +
                                   std::to_string(FirstDifference(*decoded, plain)) + ")");
   }
+
+  // The model's bytes for a codec: tests/codec_references.h, written apart from the plug-in and for plainness.
+  static std::string Model(Codec codec, std::string_view input, int32_t lineWrap = 76) {
+    switch (codec) {
+      case Codec::kEncodeBase64: return zova_test::ReferenceEncodeBase64(input, LineWidth(lineWrap));
+      case Codec::kDecodeBase64: return zova_test::ReferenceDecodeBase64(input);
+      case Codec::kEncodeQuotedPrintable: return zova_test::ReferenceEncodeQuotedPrintable(input);
+      case Codec::kDecodeQuotedPrintable: return zova_test::ReferenceDecodeQuotedPrintable(input);
+      case Codec::kEncodeURLComponent: return zova_test::ReferenceEncodeURLComponent(input);
+      case Codec::kDecodeURLComponent: return zova_test::ReferenceDecodeURLComponent(input);
+    }
+    return {};
+  }
+
+  // EncodeBase64's line length: lineWrap rounded down to a multiple of 4, towards minus infinity.
+  static int32_t LineWidth(int32_t lineWrap) { return int32_t(uint32_t(lineWrap) & ~3u); }
 
  private:
   static size_t FirstDifference(std::string_view a, std::string_view b) {
@@ -79,7 +143,7 @@ bool IsURLPlain(unsigned char c) {
 // Base64 text: groups of four alphabet characters, pad only in the last group, CR LF after every full line of
 // `width` characters (the line length rounded down to a multiple of 4) when that is positive.
 void CheckBase64Text(Checker& check, std::string_view text, size_t plainBytes, int32_t lineWrap) {
-  const int32_t width = lineWrap - (lineWrap & 3);
+  const int32_t width = Checker::LineWidth(lineWrap);
   std::string body;
   size_t column = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -113,21 +177,35 @@ void CheckBase64Text(Checker& check, std::string_view text, size_t plainBytes, i
                "EncodeBase64 padded wrongly: " + std::to_string(pads) + " pad characters expected at the end");
 }
 
+// EncodeBase64's input: the first byte, as a signed number, is the line length, save for -128 (0x80), after which
+// the next four bytes are one, little-endian, from the whole 32-bit range. The rest is the data.
+struct Base64Input {
+  int32_t lineWrap;
+  std::string_view plain;
+};
+Base64Input SplitBase64Input(std::string_view input) {
+  const int32_t first = int8_t(input[0]);
+  if (first != -128 || input.size() < 5) return {first, input.substr(1)};
+  uint32_t wide;
+  std::memcpy(&wide, input.data() + 1, sizeof wide);
+  return {int32_t(wide), input.substr(5)};
+}
+
 void CheckEncodeBase64(Checker& check, std::string_view input) {
   if (input.empty()) return;
-  const int32_t lineWrap = int8_t(input[0]);
-  const std::string_view plain = input.substr(1);
-  std::optional<std::string> encoded = check.Call(Codec::kEncodeBase64, plain, lineWrap);
+  const auto [lineWrap, plain] = SplitBase64Input(input);
+  std::optional<std::string> encoded =
+      check.CallExact(Codec::kEncodeBase64, plain, lineWrap);
   if (!encoded) return;
   CheckBase64Text(check, *encoded, plain.size(), lineWrap);
-  if (std::optional<std::string> decoded = check.Call(Codec::kDecodeBase64, *encoded)) {
+  if (std::optional<std::string> decoded = check.CallExact(Codec::kDecodeBase64, *encoded)) {
     check.Expect(*decoded == plain, "DecodeBase64 of EncodeBase64 at line length " + std::to_string(lineWrap) +
                                         " does not give back the " + std::to_string(plain.size()) + " bytes");
   }
 }
 
 void CheckDecodeBase64(Checker& check, std::string_view input) {
-  std::optional<std::string> decoded = check.Call(Codec::kDecodeBase64, input);
+  std::optional<std::string> decoded = check.CallExact(Codec::kDecodeBase64, input);
   if (!decoded) return;
   // Every alphabet character before the first "=" carries six bits; whole bytes of them are output.
   size_t count = 0;
@@ -172,7 +250,7 @@ void CheckQuotedPrintableText(Checker& check, std::string_view text) {
 }
 
 void CheckEncodeQuotedPrintable(Checker& check, std::string_view input) {
-  std::optional<std::string> encoded = check.Call(Codec::kEncodeQuotedPrintable, input);
+  std::optional<std::string> encoded = check.CallExact(Codec::kEncodeQuotedPrintable, input);
   if (!encoded) return;
   CheckQuotedPrintableText(check, *encoded);
   // Every byte escaped is the longest output: three characters each, and a soft line break per 23 escapes.
@@ -180,14 +258,14 @@ void CheckEncodeQuotedPrintable(Checker& check, std::string_view input) {
   const size_t bound = n == 0 ? 0 : 3 * n + 3 * ((n - 1) / 23);
   check.Expect(encoded->size() <= bound, "EncodeQuotedPrintable wrote " + std::to_string(encoded->size()) +
                                              " bytes for " + std::to_string(n) + ", more than " + std::to_string(bound));
-  if (std::optional<std::string> decoded = check.Call(Codec::kDecodeQuotedPrintable, *encoded)) {
+  if (std::optional<std::string> decoded = check.CallExact(Codec::kDecodeQuotedPrintable, *encoded)) {
     check.Expect(*decoded == input, "DecodeQuotedPrintable of EncodeQuotedPrintable does not give back the " +
                                         std::to_string(n) + " bytes");
   }
 }
 
 void CheckDecodeQuotedPrintable(Checker& check, std::string_view input) {
-  std::optional<std::string> decoded = check.Call(Codec::kDecodeQuotedPrintable, input);
+  std::optional<std::string> decoded = check.CallExact(Codec::kDecodeQuotedPrintable, input);
   if (!decoded) return;
   check.Expect(decoded->size() <= input.size(), "DecodeQuotedPrintable gave " + std::to_string(decoded->size()) +
                                                     " bytes for " + std::to_string(input.size()));
@@ -195,7 +273,7 @@ void CheckDecodeQuotedPrintable(Checker& check, std::string_view input) {
 }
 
 void CheckEncodeURLComponent(Checker& check, std::string_view input) {
-  std::optional<std::string> encoded = check.Call(Codec::kEncodeURLComponent, input);
+  std::optional<std::string> encoded = check.CallExact(Codec::kEncodeURLComponent, input);
   if (!encoded) return;
   size_t escaped = 0;
   for (unsigned char c : input) escaped += !IsURLPlain(c);
@@ -213,14 +291,15 @@ void CheckEncodeURLComponent(Checker& check, std::string_view input) {
       check.Expect(IsURLPlain(c), "EncodeURLComponent wrote byte " + std::to_string(c) + " unescaped at " + std::to_string(i));
     }
   }
-  if (std::optional<std::string> decoded = check.Call(Codec::kDecodeURLComponent, text)) {
+  if (std::optional<std::string> decoded =
+          check.CallExact(Codec::kDecodeURLComponent, text)) {
     check.Expect(*decoded == input, "DecodeURLComponent of EncodeURLComponent does not give back the " +
                                         std::to_string(input.size()) + " bytes");
   }
 }
 
 void CheckDecodeURLComponent(Checker& check, std::string_view input) {
-  std::optional<std::string> decoded = check.Call(Codec::kDecodeURLComponent, input);
+  std::optional<std::string> decoded = check.CallExact(Codec::kDecodeURLComponent, input);
   if (!decoded) return;
   check.Expect(decoded->size() <= input.size(), "DecodeURLComponent gave " + std::to_string(decoded->size()) +
                                                     " bytes for " + std::to_string(input.size()));
@@ -232,8 +311,8 @@ constexpr CheckFunction kChecks[] = {CheckEncodeBase64,          CheckDecodeBase
                                      CheckDecodeQuotedPrintable, CheckEncodeURLComponent, CheckDecodeURLComponent};
 static_assert(std::size(kChecks) == kCodecCount);
 
-constexpr const char* kTargetNames[] = {"encode_base64",     "decode_base64", "encode_quoted_printable",
-                                        "decode_quoted_printable", "encode_url",    "decode_url", "all"};
+constexpr const char* kTargetNames[] = {"encode_base64", "decode_base64", "encode_quoted_printable",
+                                        "decode_quoted_printable", "encode_url", "decode_url", "all", "bindings"};
 static_assert(std::size(kTargetNames) == kTargetCount);
 
 }  // namespace
@@ -248,6 +327,7 @@ std::optional<Target> TargetByName(std::string_view name) {
 }
 
 std::vector<std::string> CheckInput(Target target, std::string_view input) {
+  if (target == Target::kBindings) return CheckBindingProgram(input);
   Checker check;
   if (target == Target::kAll) {
     if (input.empty()) return {};

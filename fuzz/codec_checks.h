@@ -9,16 +9,18 @@
 
 namespace zova_fuzz {
 
-// One target per codec, and one that lets the first input byte pick the codec.
+// One target per codec, one that lets the first input byte pick the codec, and the binding layer's
+// (fuzz/binding_checks.h).
 enum class Target { kEncodeBase64, kDecodeBase64, kEncodeQuotedPrintable, kDecodeQuotedPrintable,
-                    kEncodeURLComponent, kDecodeURLComponent, kAll };
-inline constexpr int kTargetCount = 7;
+                    kEncodeURLComponent, kDecodeURLComponent, kAll, kBindings };
+inline constexpr int kTargetCount = 8;
 
 const char* TargetName(Target target);  // e.g. "decode_base64": also its corpus folder's name
 std::optional<Target> TargetByName(std::string_view name);
 
 // Runs the input through the target and returns every invariant it broke, each as one line; empty when all hold.
-// For EncodeBase64 the first byte, as a signed number, is the line length and the rest is the data. A codec
+// For EncodeBase64 the first byte, as a signed number, is the line length and the rest is the data; a first byte
+// of -128 (0x80) is followed by a line length from the whole 32-bit range, four bytes little-endian. A codec
 // that gives no result yet (still to come) is not checked, nor is a round trip through one.
 std::vector<std::string> CheckInput(Target target, std::string_view input);
 

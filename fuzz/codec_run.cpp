@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "standin/fault_report.h"
 #include "standin/host.h"
 #include "standin/plugin_library.h"
 
@@ -63,6 +64,7 @@ bool IsDecoder(Codec codec) {
 
 void LoadPlugin() {
   if (Plugin()) return;
+  standin::ExplainFaults();
   const char* path = std::getenv("ZOVA_PLUGIN");
   if (path == nullptr || *path == '\0') path = ZOVA_PLUGIN_PATH;
   std::string error;
@@ -90,15 +92,18 @@ CallResult CodecHost::Call(Codec codec, std::string_view input, const CallOption
   host.SetStringLayout({/*guardPages=*/true, /*sentinelFill=*/true, options.sentinel});
   host.ClearRecord();
 
-  HostString* data = host.NewString(input, standin::kEncodingUTF8);
-  standin::TextEncodingObject* encoding = options.withEncoding ? host.NewTextEncoding(standin::kEncodingUTF8) : nullptr;
+  HostString* data = host.NewString(input, options.inputEncoding);
+  standin::TextEncodingObject* encoding = options.withEncoding ? host.NewTextEncoding(options.encoding) : nullptr;
   std::vector<Argument> arguments{Argument::Of(data)};
   if (codec == Codec::kEncodeBase64) arguments.push_back(Argument::Of(options.lineWrap));
   if (IsDecoder(codec)) arguments.push_back(encoding ? Argument::Of(encoding) : Argument::Nil());
 
   const size_t mark = host.StringCount();
   std::string error;
+  // Strict-lock mode: a read of the input before the codec's lock or after its unlock faults.
+  const bool strict = host.CloseUntilLocked(data);
   std::optional<HostString*> call = host.Call(CodecName(codec), arguments, &error);
+  if (strict) host.EndStrictLock(data);
   if (!call) {
     Fail(result, "the host cannot call it: " + error);
     return result;

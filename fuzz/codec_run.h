@@ -1,5 +1,6 @@
 // One codec call through the built plug-in in a stand-in host whose strings sit right before a guard page and
-// start out sentinel-filled, with what the host can see checked: references, leaks, misuses, tagging.
+// start out sentinel-filled, with the input readable only while the codec holds its lock on it, and with what the
+// host can see checked: references, leaks, misuses, tagging.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,9 @@ bool IsDecoder(Codec codec);
 struct CallOptions {
   unsigned char sentinel = 0xA5;
   int32_t lineWrap = 76;          // EncodeBase64 only
-  bool withEncoding = false;      // decoders: pass a UTF-8 TextEncoding rather than nil
+  bool withEncoding = false;      // decoders: pass a TextEncoding of `encoding` rather than nil
+  uint32_t encoding = standin::kEncodingUTF8;
+  uint32_t inputEncoding = standin::kEncodingUTF8;  // the input string's own tag, which no codec may look at
 };
 
 struct CallResult {

@@ -20,24 +20,48 @@ std::string_view Palette(Target target) {
 }
 
 // Line lengths that matter to EncodeBase64: none, the smallest, around the default, and odd and negative values.
-constexpr int8_t kLineWraps[] = {0, 1, 3, 4, 5, 7, 8, 72, 76, 77, 79, 80, 127, -1, -4, -5, -128};
+constexpr int8_t kLineWraps[] = {0, 1, 3, 4, 5, 7, 8, 72, 76, 77, 79, 80, 127, -1, -4, -5, -127};
+
+// A line length from the whole 32-bit range, in EncodeBase64's input form: -128, then four bytes little-endian.
+// Magnitudes of every size, both signs: a random word shifted right by a random amount.
+void AppendWideLineWrap(std::string& input, std::mt19937& random) {
+  uint32_t wide = uint32_t(random()) >> (random() % 32);
+  if (random() % 2) wide = ~wide + 1;
+  input += char(-128);
+  for (int byte = 0; byte < 4; ++byte) input += char(wide >> (8 * byte));
+}
 
 }  // namespace
 
 std::string RandomInput(Target target, std::mt19937& random) {
   std::string input;
+  if (target == Target::kBindings) {
+    // A program: any bytes, up to a few hundred steps.
+    const size_t length = random() % 1500;
+    while (input.size() < length) input += char(random());
+    return input;
+  }
   if (target == Target::kAll) input += char(random() % 6);
   if (target == Target::kEncodeBase64 || (target == Target::kAll && input[0] == 0)) {
-    input += char(random() % 2 ? kLineWraps[random() % std::size(kLineWraps)] : int8_t(random()));
+    const unsigned pick = random() % 4;
+    if (pick == 0) {
+      AppendWideLineWrap(input, random);
+    } else {
+      input += char(pick == 1 ? int8_t(random()) : kLineWraps[random() % std::size(kLineWraps)]);
+    }
   }
   const std::string_view palette = Palette(target == Target::kAll ? Target(uint8_t(input[0])) : target);
-  // Short inputs most of the time; lengths past two quoted-printable lines now and then.
-  const unsigned roll = random() % 10;
-  const size_t length = roll < 3 ? random() % 8 : roll < 8 ? random() % 64 : random() % 400;
+  // Short inputs most of the time; lengths past two quoted-printable lines now and then, and one in twenty up
+  // to 70,000 bytes, past 64 KiB, where the kernels' bulk paths run for long.
+  const unsigned roll = random() % 20;
+  const size_t length = roll < 6    ? random() % 8
+                        : roll < 15 ? random() % 64
+                        : roll < 19 ? random() % 400
+                                    : random() % 70000;
   while (input.size() < length) {
     const unsigned kind = random() % 20;
     if (kind == 0) {
-      input.append(1 + random() % 90, palette[random() % palette.size()]);
+      input.append(1 + random() % (length > 400 ? 5000 : 90), palette[random() % palette.size()]);
     } else if (kind < 4) {
       input += char(random());
     } else {

@@ -1,6 +1,7 @@
 // Exported helpers that compute their result inside the plug-in: no key, no cache slot, no host call.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "host/zova_types.h"
@@ -11,12 +12,18 @@ namespace zova::local {
 
 inline void SetClassConsoleSafe(ZOVAclassDefinition* definition) { definition->flags |= kZOVAConsoleSafeFlag; }
 
+// The address advanced by a signed byte offset, in address arithmetic: the host may hand any address, nil
+// included, and any offset, and pointer arithmetic outside one object (or on nil) is undefined in C++.
+inline void* AdvancedBy(const void* address, int32_t offset) {
+  return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) + static_cast<uintptr_t>(offset));
+}
+
 inline void* ZOVAGetClassData(ZOVAobjectStruct* object, ZOVAclassDefinition* definition) {
-  return reinterpret_cast<char*>(object) + definition->dataOffset;
+  return AdvancedBy(object, definition->dataOffset);
 }
 
 inline void* ZOVAGetControlData(ZOVAcontrolInstanceStruct* instance, ZOVAcontrol* control) {
-  return reinterpret_cast<char*>(instance) + control->dataOffset;
+  return AdvancedBy(instance, control->dataOffset);
 }
 
 // The first four bytes of the text over four spaces, in memory order: on this little-endian host the first

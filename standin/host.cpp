@@ -1,11 +1,10 @@
 // The stand-in host's resolver, its built-in services, and calling registered functions by declaration.
 #include "standin/host.h"
 
-#include <sys/mman.h>
-
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <thread>
 
 namespace standin {
 namespace {
@@ -108,36 +107,46 @@ void* Host::Lookup(const char* key) {
     RecordMisuse("resolver", "asked with a nil key");
     return nullptr;
   }
-  if (recording_) lookups_.emplace_back(key);
+  {
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    if (recording_) lookups_.emplace_back(key);
+  }
+  if (lookupDelay_.count() > 0) std::this_thread::sleep_for(lookupDelay_);
   return ServiceFor(key);
 }
 
 // ---- Record
 size_t Host::LookupCount(std::string_view key) const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   size_t count = 0;
   for (const auto& k : lookups_) count += (k == key);
   return count;
 }
 size_t Host::CallCount(std::string_view service) const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   size_t count = 0;
   for (const auto& c : calls_) count += (c.service == service);
   return count;
 }
 std::vector<std::string> Host::CallSequence() const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   std::vector<std::string> sequence;
   for (const auto& c : calls_) sequence.push_back(c.service);
   return sequence;
 }
 void Host::ClearRecord() {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   lookups_.clear();
   calls_.clear();
   misuses_.clear();
   stringRequests_ = {};
 }
 void Host::RecordCall(ServiceCall call) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   if (recording_) calls_.push_back(std::move(call));
 }
 void Host::RecordMisuse(std::string service, std::string what) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   misuses_.push_back({std::move(service), std::move(what)});
 }
 
@@ -150,6 +159,7 @@ const Registration* Host::FindFunction(std::string_view name) const {
 
 // ---- Strings
 HostString* Host::Track(HostString* string) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   if (string != nullptr) {
     strings_.push_back(string);
     stringSet_.insert(string);
@@ -158,12 +168,14 @@ HostString* Host::Track(HostString* string) {
 }
 
 HostString* Host::NewString(std::string_view bytes, uint32_t encoding) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   HostString* string = Track(AllocateString(bytes.data(), int32_t(bytes.size()), layout_, uint32_t(strings_.size() + 1)));
   if (string != nullptr) string->encoding = encoding;
   return string;
 }
 
 HostString* Host::NewBlankString(int32_t length) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   StringLayout blank = layout_;
   blank.sentinelFill = false;
   return Track(AllocateString(nullptr, length, blank, uint32_t(strings_.size() + 1)));
@@ -176,13 +188,18 @@ void Host::ShortenString(HostString* string, int32_t length) {
   string->buffer[1 + length] = 0;
 }
 
-bool Host::IsString(const void* handle) const { return stringSet_.count(handle) != 0; }
+bool Host::IsString(const void* handle) const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  return stringSet_.count(handle) != 0;
+}
 
 std::vector<HostString*> Host::StringsSince(size_t mark) const {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   return {strings_.begin() + std::min(mark, strings_.size()), strings_.end()};
 }
 
 bool Host::CheckString(std::string_view service, const void* handle) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   if (handle == nullptr) {
     RecordMisuse(std::string(service), "given a nil string");
     return false;
@@ -199,6 +216,7 @@ bool Host::CheckString(std::string_view service, const void* handle) {
 }
 
 HostString* Host::BuildString(const char* contents, int32_t length) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   HostString* string = nullptr;
   if (length >= 0) {
     string = Track(AllocateString(contents, length, layout_, uint32_t(strings_.size() + 1)));
@@ -216,23 +234,43 @@ HostString* Host::BuildString(const char* contents, int32_t length) {
 }
 
 void Host::LockString(HostString* string) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   RecordCall({"ZOVALockString", {Word(string)}, 0});
-  if (CheckString("ZOVALockString", string)) ++string->refCount;
+  if (CheckString("ZOVALockString", string)) {
+    ++string->refCount;
+    UpdateTextAccess(string);
+  }
 }
 
 void Host::UnlockString(HostString* string) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   RecordCall({"ZOVAUnlockString", {Word(string)}, 0});
   if (CheckString("ZOVAUnlockString", string)) Release(string);
 }
 
 void Host::Release(HostString* string) {
-  if (--string->refCount == 0 && string->guarded) {
-    // A released string's buffer is gone as far as anyone may know: any later touch faults.
-    mprotect(string->mapping, string->mappingBytes, PROT_NONE);
-  }
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  // A released string's buffer is gone as far as anyone may know: any later touch faults.
+  --string->refCount;
+  UpdateTextAccess(string);
+}
+
+bool Host::CloseUntilLocked(HostString* string) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  if (!string->guarded || string->refCount <= 0) return false;
+  string->openAbove = string->refCount;
+  UpdateTextAccess(string);
+  return true;
+}
+
+void Host::EndStrictLock(HostString* string) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  string->openAbove = 0;
+  UpdateTextAccess(string);
 }
 
 void Host::SetStringEncoding(HostString* string, uint32_t encoding) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   RecordCall({"ZOVASetStringEncoding", {Word(string), encoding}, 0});
   if (CheckString("ZOVASetStringEncoding", string)) string->encoding = encoding;
 }
@@ -247,6 +285,7 @@ void* Host::LoadGlobalMethod(const char* scope, const char* declaration) {
 }
 
 void Host::RegisterMethod(const MethodRecord* record) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   RecordCall({"PluginRegisterMethod", {Word(record)}, 0});
   if (record == nullptr) {
     RecordMisuse("PluginRegisterMethod", "given a nil record");
@@ -263,17 +302,20 @@ void Host::RegisterMethod(const MethodRecord* record) {
 }
 
 void Host::AnnounceVersion(int version) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   RecordCall({"RegisterPluginVersion", {uint32_t(version)}, 0});
   announcedVersions_.push_back(version);
 }
 
 // ---- Text encodings
 TextEncodingObject* Host::NewTextEncoding(uint32_t value) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   encodings_.push_back(std::make_unique<TextEncodingObject>(TextEncodingObject{kTextEncodingMagic, value}));
   return encodings_.back().get();
 }
 
 HostString* Host::DefineEncoding(HostString* text, TextEncodingObject* encoding) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
   HostString* result = nullptr;
   if (CheckString("DefineEncoding", text)) {
     const uint32_t value = encoding != nullptr ? encoding->value : kNoEncoding;

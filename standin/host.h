@@ -2,10 +2,12 @@
 // record of every lookup and service call so that tests can check what a plug-in asked for and did.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -81,6 +83,8 @@ struct Argument {
   static Argument Of(TextEncodingObject* e) { return {Kind::kTextEncoding, nullptr, 0, e}; }
 };
 
+// Every service and every record of a host may be used from several threads at once: one lock guards them. The
+// settings (which keys are answered, the string layout) are for the thread that sets up the host, before calls.
 class Host {
  public:
   explicit Host(StringLayout layout = {});
@@ -99,6 +103,9 @@ class Host {
   void AnswerAgain(std::string_view key);          // undoes Unanswer / AnswerOnly for one key
   bool Answers(std::string_view key) const;
   void* ServiceFor(std::string_view key) const;    // what the resolver would give, nil included
+  // The resolver waits this long before each answer, outside the host's lock: long enough, and calls made on
+  // several threads at once are all inside their first lookups together.
+  void SetLookupDelay(std::chrono::microseconds delay) { lookupDelay_ = delay; }
 
   // ---- What the plug-in asked and did. Lookups and service calls are recorded unless turned off, which
   // leaves only the string requests' counts and the misuses.
@@ -135,6 +142,15 @@ class Host {
   std::vector<HostString*> StringsSince(size_t mark) const;  // strings made after StringCount() was `mark`
   // Drops one reference, as the plug-in's "ZOVAUnlockString" does; for tests that own a result.
   void Release(HostString* string);
+  // Strict-lock mode for a borrowed guarded string: its text pages close now and open, read-only, only while
+  // its count is above what its owners hold now, that is from a plug-in's lock to the matching unlock. False
+  // for a string without guard pages.
+  bool CloseUntilLocked(HostString* string);
+  // Ends strict-lock mode: the text is readable and writable again for as long as the string lives.
+  void EndStrictLock(HostString* string);
+  // The strings of this host, in the order made, and the host that was current before this one.
+  const std::vector<HostString*>& strings() const { return strings_; }
+  const Host* previous() const { return previous_; }
 
   // ---- Text encodings and the host language's DefineEncoding.
   TextEncodingObject* NewTextEncoding(uint32_t value);
@@ -172,6 +188,8 @@ class Host {
  private:
   HostString* Track(HostString* string);
 
+  mutable std::recursive_mutex mutex_;
+  std::chrono::microseconds lookupDelay_{0};
   StringLayout layout_;
   bool recording_ = true;
   bool retagInPlace_ = false;

@@ -74,6 +74,7 @@ HostString* AllocateString(const char* contents, int32_t length, const StringLay
     string->mappingBytes = mapping.dataBytes + page;
     string->buffer = mapping.data + mapping.dataBytes - bufferBytes;
     string->guarded = true;
+    string->textAccess = PROT_READ | PROT_WRITE;
   } else {
     string->mappingBytes = bufferBytes;
     string->mapping = contents != nullptr || fill ? std::malloc(bufferBytes) : std::calloc(bufferBytes, 1);
@@ -92,6 +93,20 @@ HostString* AllocateString(const char* contents, int32_t length, const StringLay
     std::memset(text, layout.sentinel, size_t(length) + 1);
   }
   return string;
+}
+
+size_t TextPageBytes(const HostString* string) {
+  return string->guarded ? string->mappingBytes - size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+void UpdateTextAccess(HostString* string) {
+  if (!string->guarded) return;
+  const bool open = string->refCount > string->openAbove;
+  const bool strict = string->openAbove > 0;
+  const int access = !open ? PROT_NONE : strict ? PROT_READ : PROT_READ | PROT_WRITE;
+  if (access == string->textAccess) return;
+  mprotect(string->mapping, TextPageBytes(string), access);
+  string->textAccess = access;
 }
 
 void DestroyString(HostString* string) {

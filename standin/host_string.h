@@ -30,6 +30,11 @@ struct HostString {
   bool guarded;            // its buffer ends right before a PROT_NONE page
   void* mapping;           // the pages or heap block behind the buffer
   size_t mappingBytes;
+  // A guarded string's text pages are open while refCount > openAbove. 0 for an ordinary string: open while it
+  // lives, closed once released. Strict-lock mode sets it to the references the string's owners hold, so that
+  // the text opens (read-only) only while a plug-in holds a lock of its own on it.
+  int32_t openAbove;
+  int textAccess;          // the protection its text pages have now (PROT_* bits)
 
   std::string_view Text() const { return {reinterpret_cast<const char*>(buffer + 1), size_t(byteLength)}; }
 };
@@ -50,5 +55,11 @@ HostString* AllocateString(const char* contents, int32_t length, const StringLay
 
 // Frees the buffer (a guarded one is unmapped) and the object.
 void DestroyString(HostString* string);
+
+// Gives a guarded string's text pages the access its reference count calls for (see openAbove).
+void UpdateTextAccess(HostString* string);
+
+// The bytes of a guarded string's mapping before its guard page: its text pages.
+size_t TextPageBytes(const HostString* string);
 
 }  // namespace standin

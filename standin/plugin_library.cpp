@@ -3,6 +3,7 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <elf.h>
 #include <unistd.h>
 
@@ -34,6 +35,8 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
   return bool(in.read(bytes->data(), std::streamsize(size)));
 }
 
+}  // namespace
+
 bool CopyToPrivateFile(const std::string& from, std::string* to, std::string* error) {
   std::string bytes;
   if (!ReadWholeFile(from, &bytes)) {
@@ -52,8 +55,6 @@ bool CopyToPrivateFile(const std::string& from, std::string* to, std::string* er
   if (!ok) *error = "cannot write a private copy of " + from;
   return ok;
 }
-
-}  // namespace
 
 bool ReadDynamicSymbols(const std::string& path, std::vector<ExportedSymbol>* symbols,
                         std::vector<std::string>* needed, std::string* error) {
@@ -99,6 +100,46 @@ bool ReadDynamicSymbols(const std::string& path, std::vector<ExportedSymbol>* sy
   return true;
 }
 
+bool ReadObjectSymbols(const std::string& path, std::vector<ObjectSymbol>* objects, std::string* error) {
+  std::string file;
+  const bool readable = ReadWholeFile(path, &file);
+  const auto* header = reinterpret_cast<const Elf32_Ehdr*>(file.data());
+  if (!readable || file.size() < sizeof(Elf32_Ehdr) || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
+      header->e_ident[EI_CLASS] != ELFCLASS32 ||
+      header->e_shoff + size_t(header->e_shnum) * sizeof(Elf32_Shdr) > file.size()) {
+    *error = path + ": not a 32-bit ELF file with a section table";
+    return false;
+  }
+  const auto* sections = reinterpret_cast<const Elf32_Shdr*>(file.data() + header->e_shoff);
+  for (int i = 0; i < header->e_shnum; ++i) {
+    const Elf32_Shdr& section = sections[i];
+    if (section.sh_type != SHT_SYMTAB || section.sh_link >= header->e_shnum) continue;
+    const Elf32_Shdr& strings = sections[section.sh_link];
+    if (section.sh_offset + size_t(section.sh_size) > file.size() ||
+        strings.sh_offset + size_t(strings.sh_size) > file.size()) {
+      continue;
+    }
+    const auto* table = reinterpret_cast<const Elf32_Sym*>(file.data() + section.sh_offset);
+    for (size_t k = 0; k < section.sh_size / sizeof(Elf32_Sym); ++k) {
+      const Elf32_Sym& symbol = table[k];
+      if (ELF32_ST_TYPE(symbol.st_info) != STT_OBJECT || symbol.st_shndx == SHN_UNDEF ||
+          symbol.st_name >= strings.sh_size) {
+        continue;
+      }
+      objects->push_back({Demangle(file.data() + strings.sh_offset + symbol.st_name), symbol.st_value, symbol.st_size});
+    }
+    return true;
+  }
+  *error = path + ": no full symbol table (stripped?)";
+  return false;
+}
+
+uintptr_t PluginLibrary::LoadBase() const {
+  link_map* map = nullptr;
+  if (handle_ == nullptr || dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return 0;
+  return map->l_addr;
+}
+
 std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, bool freshCopy, std::string* error) {
   std::string scratch;
   if (error == nullptr) error = &scratch;
@@ -120,6 +161,21 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, bool
 
 PluginLibrary::~PluginLibrary() {
   // Plug-ins have no unload step; their code may still be referenced by the host's records. Stay loaded.
+}
+
+void PluginLibrary::Unload() {
+  if (handle_ != nullptr) dlclose(handle_);
+  handle_ = nullptr;
+}
+
+bool PluginLibrary::Reload(std::string* error) {
+  Unload();
+  handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    const char* reason = dlerror();
+    *error = "cannot load " + path_ + ": " + (reason ? reason : "unknown reason");
+  }
+  return handle_ != nullptr;
 }
 
 bool PluginLibrary::Enter(Resolver resolver) {

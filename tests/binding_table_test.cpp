@@ -1,4 +1,5 @@
 // Every row of the binding list through the built plug-in: its key, its fallback, its arguments and its result.
+#include <algorithm>
 #include <set>
 
 #include "row_fixture.h"
@@ -93,17 +94,44 @@ TEST_P(BindingRowTest, FallsBackAndAsksAgainAtEveryCallWhileUnansweredThenLooksU
   EXPECT_EQ(RowCalls().size(), 3u);
 }
 
+#if ZOVA_SANITIZED
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
+// A NaN whose top fraction bit is clear: a signalling one.
+bool IsSignallingNaN(uint64_t bits) {
+  constexpr uint64_t kExponent = 0x7FF0000000000000, kQuiet = uint64_t{1} << 51;
+  return (bits & kExponent) == kExponent && (bits & kQuiet) == 0 && (bits & (kQuiet - 1)) != 0;
+}
+
 TEST_P(BindingRowTest, ServiceReceivesTheArgumentsUnchangedAndInOrder) {
   AnswerWithRecorder();
+  const auto& shape = Shape();
+  const bool takesDouble = std::find(shape.parameters, shape.parameters + shape.parameterCount, Kind::kDouble) !=
+                           shape.parameters + shape.parameterCount;
+  size_t calls = 0;
+  std::string skipped;
   for (const ArgumentRound& round : kRounds) {
     SCOPED_TRACE(round.what);
+    if (kSanitizedBuild && takesDouble && IsSignallingNaN(round.doubleBits)) {
+      skipped += std::string(skipped.empty() ? "" : "; ") + round.what;
+      continue;
+    }
     const Arguments a = For(round);
     Call(a.values);
-    const auto calls = RowCalls();
-    ASSERT_FALSE(calls.empty()) << "the service was not called";
-    EXPECT_EQ(calls.back().words, a.received);
+    ++calls;
+    const auto recorded = RowCalls();
+    ASSERT_FALSE(recorded.empty()) << "the service was not called";
+    EXPECT_EQ(recorded.back().words, a.received);
   }
-  EXPECT_EQ(RowCalls().size(), std::size(kRounds));
+  EXPECT_EQ(RowCalls().size(), calls);
+  if (!skipped.empty()) {
+    GTEST_SKIP() << "not run in a sanitizer build, whose instrumentation copies a double argument through the x87, "
+                    "which makes a signalling NaN quiet: "
+                 << skipped;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRowWithAKey, BindingRowTest,

@@ -87,8 +87,12 @@ CallOutcome CheckedCall(const standin::Registration& function, const CodecKind& 
   std::vector<Argument> arguments{Argument::Of(in)};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   host.ClearRecord();
+  // Strict-lock mode: the input's text is readable only while the codec holds its own lock on it, so a read
+  // before the lock or after the unlock faults (and the fault says so).
+  const bool strict = host.CloseUntilLocked(in);
   std::string error;
   std::optional<HostString*> returned = host.Call(function, arguments, &error);
+  if (strict) host.EndStrictLock(in);
   host.SetStringLayout(saved);
   if (!returned) {
     problems.Add("the call does not fit the declaration: ", error);

@@ -39,6 +39,8 @@ struct CallOutcome {
 
 // Calls `function` in the current host on a tight string holding `input`, followed by `extra` arguments, and
 // checks the call:
+//  - the input's text is readable only from the codec's lock to its unlock (strict-lock mode): a read outside
+//    them faults;
 //  - the input's reference count is as before, and the host noticed no misuse;
 //  - the services: lock the input, build a string with nil contents at the result's length, unlock the input;
 //    then for an encoder tag the built string US-ASCII and return it; for a decoder either look up and call

@@ -10,15 +10,23 @@ namespace {
 
 TEST(ExportsTest, ExportsExactlyTheInterfaceWithItsDecoratedSignatures) {
   std::vector<standin::ExportedSymbol> symbols;
-  std::vector<std::string> needed;
   std::string error;
-  ASSERT_TRUE(standin::ReadDynamicSymbols(PluginPath(), &symbols, &needed, &error)) << error;
+  ASSERT_TRUE(standin::ReadDynamicSymbols(PluginPath(), &symbols, nullptr, &error)) << error;
   std::multiset<std::string> exported;
   for (const auto& symbol : symbols) exported.insert(symbol.demangled);
   const std::vector<std::string> expected = zova::ExpectedExports();
   const std::multiset<std::string> wanted(expected.begin(), expected.end());
   for (const auto& name : wanted) EXPECT_EQ(exported.count(name), 1u) << "missing or doubled: " << name;
   for (const auto& name : exported) EXPECT_EQ(wanted.count(name), 1u) << "exported but not in the interface: " << name;
+}
+
+TEST(ExportsTest, NeedsLibcAloneAtRunTime) {
+#if ZOVA_SANITIZED
+  GTEST_SKIP() << "a sanitizer build of the plug-in needs the sanitizers' runtimes besides libc";
+#endif
+  std::vector<std::string> needed;
+  std::string error;
+  ASSERT_TRUE(standin::ReadDynamicSymbols(PluginPath(), nullptr, &needed, &error)) << error;
   EXPECT_EQ(needed, std::vector<std::string>{"libc.so.6"});
 }
 

@@ -10,12 +10,14 @@ namespace zova_test {
 namespace {
 
 // Every length up to 200 puts an input's end at each offset of 16-, 32- and 64-byte steps and of a 76-column
-// line and a half; then lengths around 256 and 4096, where byte counters of a kernel would wrap, and inputs
-// of 64 KiB, long enough for any kernel's main loop to run for a while.
+// line and a half; then lengths around 256 and 4096, where byte counters of a kernel would wrap, around 512,
+// where a short-input path on a stack buffer of that size gives way to the two passes, and inputs of 64 KiB,
+// long enough for any kernel's main loop to run for a while.
 std::vector<size_t> SweptLengths() {
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
   for (size_t n = 250; n <= 262; ++n) lengths.push_back(n);
+  for (size_t n = 500; n <= 530; ++n) lengths.push_back(n);
   for (size_t n = 4090; n <= 4106; ++n) lengths.push_back(n);
   for (size_t n : {65536, 65537, 65539, 65551}) lengths.push_back(n);
   return lengths;
@@ -145,6 +147,8 @@ TEST_F(KernelSweepTest, DecodeBase64) {
       Strewn(Encoded([](std::string_view b) { return EncodedBase64(b, 0); }), "\n", 50),
       Strewn(Encoded([](std::string_view b) { return EncodedBase64(b, 0); }), " \t\r\n-_*\x80\xFF", 9),
       Strewn(Letters, "=", 300),
+      // Alphabet characters only: at the swept lengths around 4096 a decoder counts past 4096 of them in one go.
+      Letters,
       RandomBytes,
   };
   Sweep(kDecodeBase64, shapes, [](const std::string& input, int) { return ReferenceDecodeBase64(input); });
@@ -179,6 +183,8 @@ TEST_F(KernelSweepTest, EncodeURLComponent) {
 TEST_F(KernelSweepTest, DecodeURLComponent) {
   const std::vector<Shape> shapes = {
       Encoded([](std::string_view b) { return ReferenceEncodeURLComponent(b); }),
+      // No "%" at all: n bytes in, n bytes out, so a buffer sized for the input is filled to its last byte.
+      Letters,
       MailText,
       Strewn(Letters, "%", 3),
       Strewn(Letters, "%+", 12),

@@ -52,7 +52,7 @@ using MallocFunction = void* (*)(size_t);
 extern "C" void* __libc_malloc(size_t size);
 
 // The malloc this one stands in front of: the next definition after the program's own, as found by the loader.
-MallocFunction NextMalloc() {
+[[maybe_unused]] MallocFunction NextMalloc() {
   static std::atomic<MallocFunction> next{nullptr};
   static std::atomic<bool> looking{false};
   MallocFunction found = next.load(std::memory_order_acquire);
@@ -101,6 +101,9 @@ void RefuseMallocWhen(MallocRefusal refuse) { gRefusal.store(refuse); }
 
 }  // namespace zova_test
 
+// AddressSanitizer brings its own allocator, whose malloc a definition of the program's own would take the place
+// of: the sanitizer build keeps the allocator as it is, and the tests that observe malloc skip there.
+#if !ZOVA_SANITIZED
 extern "C" void* malloc(size_t size) {
   using namespace zova_test;
   gEveryCall.fetch_add(1, std::memory_order_relaxed);
@@ -114,3 +117,4 @@ extern "C" void* malloc(size_t size) {
   if (index < kMaxCalls) gCalls[index] = {size, result};
   return result;
 }
+#endif

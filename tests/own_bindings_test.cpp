@@ -100,6 +100,7 @@ TEST_F(LocalFunctionTest, StringToOSTypePacksUpToFourBytesOverSpacesFirstByteLow
   } cases[] = {
       {"abc", 0x20636261},          // 'a' 'b' 'c' ' ' in memory
       {"ABCDEF", 0x44434241},       // the first four only
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", 0x44434241},  // and of a long text
       {"WXYZ", 0x5A595857},
       {"", 0x20202020},
       {std::string_view("a\0b", 3), 0x20620061},  // a zero byte is copied like any other
@@ -143,9 +144,13 @@ TEST_F(LocalFunctionTest, DataAddressesAdvanceBySignedByteOffsetsFromTheirDefini
     for (uint32_t i = 0; i < std::size(definition); ++i) definition[i] = 0x1000u * (i + 1);  // a wrong word shows
     definition[kClassOffsetWord] = static_cast<uint32_t>(offset);
     EXPECT_EQ(classData(0x40000000, definition), 0x40000000u + static_cast<uint32_t>(offset));
+    // Nothing is tested for nil, nor for an address the offset carries past either end: plain address sums.
+    EXPECT_EQ(classData(0, definition), static_cast<uint32_t>(offset));
+    EXPECT_EQ(classData(0xFFFFFFF0, definition), 0xFFFFFFF0u + static_cast<uint32_t>(offset));
     definition[kClassOffsetWord] = 0x1000u * (kClassOffsetWord + 1);
     definition[kControlOffsetWord] = static_cast<uint32_t>(offset);
     EXPECT_EQ(controlData(0x50000000, definition), 0x50000000u + static_cast<uint32_t>(offset));
+    EXPECT_EQ(controlData(0, definition), static_cast<uint32_t>(offset));
   }
   ExpectNoHostTraffic();
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "standin/fault_report.h"
 #include "standin/host.h"
 #include "standin/plugin_library.h"
 
@@ -16,14 +17,15 @@ namespace zova_test {
 using standin::Argument;
 using standin::HostString;
 
-// The plug-in under test, as built beside the tests.
-inline const char* PluginPath() { return ZOVA_PLUGIN_PATH; }
+// The plug-in under test, as built beside the tests: the copy this test program is for (plugin_path.cpp).
+const char* PluginPath();
 
 // Each test gets its own host and its own private copy of the plug-in, so every cache slot starts out nil.
 // Strings are guarded and sentinel-filled by default: an overrun faults, an unwritten byte shows.
 class PluginTest : public ::testing::Test {
  protected:
   explicit PluginTest(standin::StringLayout layout = {true, true, 0xA5}) : host_(layout) {
+    standin::ExplainFaults();
     std::string error;
     plugin_ = standin::PluginLibrary::Load(PluginPath(), /*freshCopy=*/true, &error);
     if (!plugin_) ADD_FAILURE() << error;

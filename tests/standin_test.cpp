@@ -1,7 +1,10 @@
 // The stand-in host's own machinery, which every other test relies on: declarations, guard pages, sentinels.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "standin/declaration.h"
+#include "standin/fault_report.h"
 #include "standin/host.h"
 
 namespace {
@@ -49,6 +52,7 @@ TEST(DeclarationTest, RejectsMalformedText) {
 constexpr int kLayoutLengths[] = {0, 1, 4093, 4094, 4095, 5000, (4 << 20) - 3, (4 << 20) - 2, (5 << 20) + 7};
 
 TEST(StandInStringTest, GuardPageFaultsRightAfterTheEndingByte) {
+  standin::ExplainFaults();
   standin::Host host({/*guardPages=*/true, /*sentinelFill=*/true, 0x5C});
   for (int length : kLayoutLengths) {
     standin::HostString* s = host.BuildString(nullptr, length);
@@ -57,7 +61,41 @@ TEST(StandInStringTest, GuardPageFaultsRightAfterTheEndingByte) {
     EXPECT_EQ(s->refCount, 1);
     for (int i = 0; i <= length; ++i) ASSERT_EQ(s->buffer[1 + i], 0x5C) << "sentinel at " << i;
     s->buffer[1 + length] = 0;  // the ending byte is the host's own and may be written
-    EXPECT_DEATH(s->buffer[2 + length] = 0, "") << "length " << length;
+    EXPECT_DEATH(s->buffer[2 + length] = 0, "write at byte " + std::to_string(length + 1) + " .*past the end")
+        << "length " << length;
+  }
+}
+
+// What a plug-in may touch of a guarded string, step by step: each step changes the string's references or
+// mode, then reads or writes its text, which either works or faults with the explanation given.
+struct AccessStep {
+  const char* what;
+  std::function<void(standin::Host&, standin::HostString*)> change;
+  bool write;
+  const char* fault;  // nullptr: the touch works
+};
+
+void Touch(standin::HostString* s, bool write) {
+  volatile unsigned char* text = s->buffer + 1;
+  if (write) {
+    text[s->byteLength - 1] = 'z';
+  } else {
+    EXPECT_EQ(text[0], 'a');
+  }
+}
+
+void WalkSteps(const std::vector<AccessStep>& steps) {
+  standin::ExplainFaults();
+  standin::Host host({/*guardPages=*/true, /*sentinelFill=*/true, 0x5C});
+  standin::HostString* s = host.NewString("abcdefgh");
+  for (const AccessStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(host, s);
+    if (step.fault == nullptr) {
+      Touch(s, step.write);
+    } else {
+      EXPECT_DEATH(Touch(s, step.write), step.fault);
+    }
   }
 }
 
@@ -74,6 +112,41 @@ TEST(StandInStringTest, StringsMadeWithoutContentsReadAsZeroWithoutASentinel) {
       EXPECT_EQ(nonZero, 0) << "length " << length << (guarded ? ", guarded" : "");
     }
   }
+}
+
+auto Lock = [](standin::Host& host, standin::HostString* s) { host.LockString(s); };
+auto Unlock = [](standin::Host& host, standin::HostString* s) { host.UnlockString(s); };
+auto Nothing = [](standin::Host&, standin::HostString*) {};
+
+TEST(StandInStringTest, AReleasedStringsPagesFault) {
+  WalkSteps({
+      {"living", Nothing, false, nullptr},
+      {"locked once more", Lock, true, nullptr},
+      {"back to one reference", Unlock, false, nullptr},
+      {"released: read", Unlock, false, "read at byte 0 of the text of string #1 .*after it was released"},
+      {"released: write", Nothing, true, "write at byte 7 .*after it was released"},
+  });
+}
+
+TEST(StandInStringTest, StrictLockOpensABorrowedStringOnlyFromALockToItsUnlock) {
+  auto strict = [](standin::Host& host, standin::HostString* s) { ASSERT_TRUE(host.CloseUntilLocked(s)); };
+  constexpr const char* kNoLock = "read at byte 0 .*held no lock of its own";
+  WalkSteps({
+      {"before any lock", strict, false, kNoLock},
+      {"locked: read", Lock, false, nullptr},
+      {"locked: write", Nothing, true, "write at byte 7 .*only to be read"},
+      {"locked twice, unlocked once", [](standin::Host& h, standin::HostString* s) { h.LockString(s); h.UnlockString(s); },
+       false, nullptr},
+      {"after the matching unlock", Unlock, false, kNoLock},
+      {"strict-lock mode ended: read", [](standin::Host& h, standin::HostString* s) { h.EndStrictLock(s); }, false,
+       nullptr},
+      {"strict-lock mode ended: write", Nothing, true, nullptr},
+  });
+}
+
+TEST(StandInStringTest, StrictLockNeedsGuardPages) {
+  standin::Host host;
+  EXPECT_FALSE(host.CloseUntilLocked(host.NewString("abc")));
 }
 
 TEST(StandInStringTest, BlankStringsAreZeroEvenWhereStringsGetASentinelAndCanBeCutShort) {

@@ -24,6 +24,15 @@ constexpr uint64_t kLongestString = 2147483647;
 // An address-space limit that zova-host starts under with room to spare (it starts in 6 MiB).
 constexpr size_t kSmallAddressSpace = 256 << 20;
 
+// Built with AddressSanitizer, zova-host reserves hundreds of MiB of shadow memory before it starts: no run under
+// a small address-space limit gets as far as its own code.
+#if ZOVA_SANITIZED
+#define ZOVA_SKIP_UNDER_SMALL_ADDRESS_SPACES() \
+  GTEST_SKIP() << "a sanitizer build of zova-host cannot start within a small address-space limit"
+#else
+#define ZOVA_SKIP_UNDER_SMALL_ADDRESS_SPACES() static_cast<void>(0)
+#endif
+
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -80,6 +89,7 @@ TEST_F(LimitsTest, AFileLongerThanAHostStringHoldsIsNamedWithItsSize) {
 }
 
 TEST_F(LimitsTest, InputThisHostCannotHoldIsNamedWithItsSize) {
+  ZOVA_SKIP_UNDER_SMALL_ADDRESS_SPACES();
   const std::string large = Sparse("large.bin", 300 * kMiB);
   const std::string longest = Sparse("longest.bin", kLongestString);
   RunOptions small;
@@ -109,6 +119,7 @@ TEST_F(LimitsTest, InputThisHostCannotHoldIsNamedWithItsSize) {
 }
 
 TEST_F(LimitsTest, ANilResultSaysWhatTheHostSaw) {
+  ZOVA_SKIP_UNDER_SMALL_ADDRESS_SPACES();
   // 100 MiB encodes to 139810136 characters and 1839607 line breaks of two bytes: 143489350 bytes, which
   // do not fit beside the input in 200 MiB.
   const std::string hundred = Sparse("hundred.bin", 100 * kMiB);
