@@ -48,6 +48,31 @@ struct GroupMasks {
 };
 constexpr GroupMasks kGroupMasks;
 
+// The masks of the first k bytes of a register, k ≤ 64, for the streaming stores' first and last lines; from a
+// table for the same reason as the group masks.
+struct LeadingBytes {
+  __mmask64 mask[65];
+  constexpr LeadingBytes() : mask() {
+    for (int k = 0; k <= 64; ++k) mask[k] = k == 64 ? ~__mmask64{0} : (__mmask64{1} << k) - 1;
+  }
+};
+constexpr LeadingBytes kLeadingBytes;
+
+// 0, 1, ..., 63: byte k of a two-register permute's index selects byte k + (this index's added base).
+struct ByteIndex {
+  unsigned char index[64];
+  constexpr ByteIndex() : index() {
+    for (int k = 0; k < 64; ++k) index[k] = static_cast<unsigned char>(k);
+  }
+};
+constexpr ByteIndex kByteIndex;
+
+// Runs whose result reaches this many bytes are written with streaming stores. A result of 16 MiB or more
+// outgrows the last-level cache that one core sees on most processors, so it goes out to memory either way.
+// There an ordinary store first reads each 64-byte line it writes, and a streaming store does not: for each
+// group of 3 bytes in and 4 out, memory then moves 3 + 4 bytes instead of 3 + 4 + 4.
+constexpr int32_t kStreamingResultBytes = 16 << 20;
+
 // The characters of the (up to) sixteen groups in the low 48 bytes of `bytes`.
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i EncodeSixteen(__m512i bytes, __m512i spreadIndex, __m512i alphabet) {
   const __m512i spread = _mm512_permutexvar_epi8(spreadIndex, bytes);
@@ -101,6 +126,35 @@ void EncodeRun(const unsigned char* in, int32_t run, unsigned char* out, const u
   }
 }
 
+// A run of at least sixteen groups and 64 bytes of input, as EncodeRun, with its result's whole 64-byte lines
+// written by streaming stores, which take only such lines. Unless the result starts on a line, every step's
+// 64 characters straddle two lines: line b holds the last `offset` characters of step b - 1 and then the first
+// 64 - `offset` of step b, which one two-register permute puts together (index k selects byte k + 64 - offset
+// of the pair). The characters before the first whole line and after the last go through masked stores, and
+// the groups that plain loads cannot reach through EncodeRun. The fence at the end orders the streamed lines
+// before every later store, so that another thread that is handed the result sees all of it.
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
+void EncodeRunStreaming(const unsigned char* in, int32_t run, unsigned char* out, const unsigned char* inEnd,
+                        __m512i spreadIndex, __m512i alphabet) {
+  const int32_t offset = static_cast<int32_t>(reinterpret_cast<uintptr_t>(out) & 63);
+  unsigned char* line = out - offset;
+  const __m512i join =
+      _mm512_add_epi8(_mm512_loadu_si512(kByteIndex.index), _mm512_set1_epi8(static_cast<char>(64 - offset)));
+  __m512i previous = EncodeSixteen(_mm512_loadu_si512(in), spreadIndex, alphabet);
+  _mm512_mask_storeu_epi8(out, kLeadingBytes.mask[64 - offset], previous);
+  int32_t k = 16;
+  for (; run - k >= 16 && inEnd - (in + 3 * k) >= 64; k += 16) {
+    const __m512i current = EncodeSixteen(_mm512_loadu_si512(in + 3 * k), spreadIndex, alphabet);
+    line += 64;
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(line), _mm512_permutex2var_epi8(previous, join, current));
+    previous = current;
+  }
+  // The last step's final `offset` characters begin the next line; their indexes all select from `previous`.
+  _mm512_mask_storeu_epi8(line + 64, kLeadingBytes.mask[offset], _mm512_permutex2var_epi8(previous, join, previous));
+  _mm_sfence();
+  EncodeRun(in + 3 * k, run - k, out + 4 * k, inEnd, spreadIndex, alphabet);
+}
+
 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) void PutLineBreak(unsigned char* out) {
   const uint16_t crlf = 0x0A0D;  // CR at the lower address
   __builtin_memcpy(out, &crlf, sizeof crlf);
@@ -145,7 +199,12 @@ int32_t EncodeBase64GroupsAvx512(const unsigned char* in, int32_t groups, unsign
       out += 2;
     }
   }
-  EncodeRun(in, static_cast<int32_t>(inEnd - in) / 3, out, inEnd, spreadIndex, alphabet);
+  const int32_t run = static_cast<int32_t>(inEnd - in) / 3;
+  if (run >= kStreamingResultBytes / 4) {
+    EncodeRunStreaming(in, run, out, inEnd, spreadIndex, alphabet);
+  } else {
+    EncodeRun(in, run, out, inEnd, spreadIndex, alphabet);
+  }
   return groups;
 }
 

@@ -65,14 +65,15 @@ HostString* AllocateString(const char* contents, int32_t length, const StringLay
   const bool fill = contents == nullptr && layout.sentinelFill;
   if (layout.guardPages) {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    const Mapping mapping = MapGuarded((bufferBytes + page - 1) / page * page, page);
+    const size_t mappedBytes = bufferBytes + layout.endSlack;
+    const Mapping mapping = MapGuarded((mappedBytes + page - 1) / page * page, page);
     if (mapping.data == nullptr) {
       delete string;
       return nullptr;
     }
     string->mapping = mapping.data;
     string->mappingBytes = mapping.dataBytes + page;
-    string->buffer = mapping.data + mapping.dataBytes - bufferBytes;
+    string->buffer = mapping.data + mapping.dataBytes - mappedBytes;
     string->guarded = true;
     string->textAccess = PROT_READ | PROT_WRITE;
   } else {

@@ -48,6 +48,8 @@ struct StringLayout {
   bool guardPages = false;      // a PROT_NONE page right after the byte that ends the text
   bool sentinelFill = false;    // strings made without contents start out holding `sentinel`, ending byte too
   unsigned char sentinel = 0xA5;
+  size_t endSlack = 0;          // bytes between a guarded string's ending byte and its guard page: a test's way
+                                // of starting a text at any address modulo a cache line
 };
 
 // Allocates the object and its buffer, with one reference. `contents` nil: sentinel- or zero-filled.

@@ -265,5 +265,27 @@ TEST_F(Base64KernelTest, DecodeLongRunsAcrossCounterSums) {
   Check(kDecodeBase64, inputs);
 }
 
+// Results of 16 MiB and more go out through streaming stores, which take only whole 64-byte lines: such
+// results starting on a line, one to five bytes past one and as many before the next, and halfway, each with the
+// groups that follow its last whole line. A guarded result's text starts its 4G bytes (G groups), its ending
+// byte and the slack before a page end, which gives each start its slack (mod 4) and G (mod 16). The inputs
+// are prefixes of one, whose encoding holds each of theirs. Every string stays mapped until the test ends,
+// so the starts are these sixteen and not all 64.
+TEST_F(Base64KernelTest, EncodeLongResultsStartingAnywhereInALine) {
+  const size_t leastGroups = (size_t{16} << 20) / 4 + 64;  // a multiple of 16
+  const std::string longest = RandomBytes(3 * (leastGroups + 15));
+  const std::string model = ReferenceEncodeBase64(longest, 0);
+  for (size_t start : {0, 1, 2, 3, 4, 5, 59, 60, 61, 62, 63, 16, 31, 32, 33, 48}) {
+    const size_t slack = (64 * 4 - 1 - start) % 4;
+    const size_t groups = leastGroups + (64 * 4 - 1 - start - slack) % 64 / 4;
+    host_.SetStringLayout({/*guardPages=*/true, /*sentinelFill=*/true, 0xA5, slack});
+    const CallOutcome outcome =
+        CheckedCall(Function(kEncodeBase64), kEncodeBase64, std::string_view(longest).substr(0, 3 * groups),
+                    {Argument::Of(0)}, model.substr(0, 4 * groups));
+    ASSERT_EQ(outcome.problems, "") << "result starting " << start << " bytes into a line";
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(outcome.result->Text().data()) % 64, start);
+  }
+}
+
 }  // namespace
 }  // namespace zova_test

@@ -77,7 +77,7 @@ CallOutcome CheckedCall(const standin::Registration& function, const CodecKind& 
 
   const standin::StringLayout saved = host.stringLayout();
   const unsigned char sentinel = SentinelNotIn(expected.value_or(""));
-  host.SetStringLayout({/*guardPages=*/true, /*sentinelFill=*/true, sentinel});
+  host.SetStringLayout({/*guardPages=*/true, /*sentinelFill=*/true, sentinel, saved.endSlack});
   const size_t mark = host.StringCount();
 
   // The encoding the caller passes, which a decoder must hand on to DefineEncoding unchanged.
