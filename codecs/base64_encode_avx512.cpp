@@ -160,6 +160,19 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) void PutLineBreak(unsigned char* out) {
   __builtin_memcpy(out, &crlf, sizeof crlf);
 }
 
+// The last one to three groups of a line and its CR LF (which `lineBreak` marks) in one plain 16-byte store,
+// from one plain 16-byte load: MIME's lines of 76 characters (one step and three groups) end so. The store's
+// last 2 to 10 bytes fall past the line and are written again by what follows it; the caller has 16 bytes of
+// input after the line, so the result goes on for at least 20 bytes past the line.
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
+void EncodeLineEnd(const unsigned char* in, unsigned char* out, __mmask16 lineBreak, __m512i spreadIndex,
+                   __m512i alphabet) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i chars = _mm512_castsi512_si128(EncodeSixteen(_mm512_castsi128_si512(bytes), spreadIndex, alphabet));
+  const __m128i crlf = _mm_set1_epi16(0x0A0D);  // CR at every even byte; a line's characters end on one
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_mask_mov_epi8(chars, lineBreak, crlf));
+}
+
 }  // namespace
 
 // Every group, since masked steps take runs of any length.
@@ -178,6 +191,21 @@ int32_t EncodeBase64GroupsAvx512(const unsigned char* in, int32_t groups, unsign
     const __mmask64 restWritten = kGroupMasks.written[rest];
     const int32_t lineBytes = 3 * groupsPerLine;
     const unsigned char* const lastLineStart = inEnd - lineBytes;  // a line that starts here still fits
+    if (rest >= 1 && rest <= 3) {
+      // A loop of its own: with the choice of line end inside the loop below, 32-bit code keeps fewer of the
+      // loop's values in registers, and 76-column lines of a 4 KiB input take 1.7 times as long.
+      const __mmask16 lineBreak = static_cast<__mmask16>(3u << (4 * rest));
+      while (in <= lastLineStart && inEnd - in >= lineBytes + 16) {
+        const unsigned char* stepIn = in;
+        unsigned char* stepOut = out;
+        for (int32_t step = 0; step < steps; ++step, stepIn += 48, stepOut += 64) {
+          EncodeSixteenFromFullLoad(stepIn, stepOut, spreadIndex, alphabet);
+        }
+        EncodeLineEnd(stepIn, stepOut, lineBreak, spreadIndex, alphabet);
+        in += lineBytes;
+        out += 4 * groupsPerLine + 2;
+      }
+    }
     while (in <= lastLineStart && inEnd - in >= lineBytes + 16) {
       const unsigned char* stepIn = in;
       unsigned char* stepOut = out;
