@@ -17,6 +17,7 @@
 #include "standin/host.h"
 #include "standin/plugin_library.h"
 #include "standin/recording_services.h"
+#include "tests/definition_layouts.h"
 #include "tests/row_caller.h"
 
 namespace zova_fuzz {
@@ -28,9 +29,8 @@ using standin::rows::Kind;
 constexpr double kFullRecordVersion = 5.9;
 
 // Word n of a record lies at byte offset 4 × n; these are the words the bindings read or write.
-constexpr size_t kClassDataOffsetWord = 4, kClassMethodsWord = 9, kClassFlagsWord = 20;
-constexpr size_t kControlMethodsWord = 10, kControlDataOffsetWord = 15;
-constexpr size_t kInterfaceMethodsWord = 2;
+constexpr size_t kClassDataOffsetWord = 4, kClassFlagsWord = 20;
+constexpr size_t kControlDataOffsetWord = 15;
 constexpr size_t kRecordWords = 24;  // every record the program hands over is this long, zeroed past its words
 constexpr uint32_t kConsoleSafe = 4;
 
@@ -111,15 +111,6 @@ size_t RowOfKey(const char* key) {
     std::abort();
   }
   return row;
-}
-
-// Where a version-gated registration's definition keeps its method array: the word of `methods`, `methodCount`
-// after it.
-size_t MethodsWord(const zova::BindingRow& row) {
-  const std::string_view parameters = row.parameters;
-  if (parameters == "(ZOVAclassDefinition*)") return kClassMethodsWord;
-  if (parameters == "(ZOVAcontrol*)") return kControlMethodsWord;
-  return kInterfaceMethodsWord;  // interface and module definitions
 }
 
 class Program {
@@ -306,7 +297,7 @@ class Program {
   // gets a 12-byte copy of its method array; then the service, if answered, is handed the definition.
   void CallGated(size_t row, void* symbol) {
     const zova::BindingRow& binding = zova::BindingRows()[row];
-    const size_t methodsWord = MethodsWord(binding);
+    const size_t methodsWord = zova_test::DefinitionLayoutOf(binding.parameters)->methodsWord;
     const int32_t count = in_.Byte() % 5;
     std::vector<uint32_t> methods(size_t(count) * 4 + 1);
     for (uint32_t& w : methods) w = in_.Word32();

@@ -10,6 +10,7 @@
 
 #include "codec_harness.h"
 #include "codec_references.h"
+#include "definition_layouts.h"
 #include "host/binding_table.h"
 #include "row_caller.h"
 #include "standin/binding_rows.h"
@@ -194,8 +195,7 @@ class ConcurrencyTest : public CodecTest {
     uint32_t methods[8] = {0x11, 0x12, 0x13, 0x14, 0x21, 0x22, 0x23, 0x24};
     size_t methodsWord = 0;
     if (std::strcmp(binding.kind, "Gated") == 0) {
-      const std::string_view parameters = binding.parameters;
-      methodsWord = parameters == "(ZOVAclassDefinition*)" ? 9 : parameters == "(ZOVAcontrol*)" ? 10 : 2;
+      methodsWord = DefinitionLayoutOf(binding.parameters)->methodsWord;
       record[methodsWord] = Word(methods);
       record[methodsWord + 1] = 2;
       call.values[0] = call.received[0] = Word(record);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "definition_layouts.h"
 #include "observed_malloc.h"
 #include "row_fixture.h"
 
@@ -14,20 +15,6 @@ namespace {
 
 uint32_t Word(const void* address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)); }
 
-// Where the host reads `methods` and `methodCount` in each kind of definition, as 32-bit word indices, and the
-// words up to the last one the plug-in touches.
-struct DefinitionLayout {
-  const char* parameters;  // the gated row's parameter list
-  size_t methodsWord;
-  size_t countWord;
-  size_t words;
-};
-constexpr DefinitionLayout kLayouts[] = {
-    {"(ZOVAclassDefinition*)", 9, 10, 21},
-    {"(ZOVAcontrol*)", 10, 11, 16},
-    {"(ZOVAinterfaceDefinition*)", 2, 3, 4},
-    {"(ZOVAmoduleDefinition*)", 2, 3, 4},
-};
 
 // What the host saw when its registration service was called: the definition's address and its method array, read
 // as the 12-byte records an old host reads.
@@ -94,9 +81,7 @@ const size_t kVersionRow = standin::RowWithKey("ZOVAGetQXVersion");
 class VersionGatedTest : public RowTest {
  protected:
   VersionGatedTest() {
-    for (const auto& layout : kLayouts) {
-      if (std::strcmp(layout.parameters, Row().parameters) == 0) layout_ = &layout;
-    }
+    layout_ = DefinitionLayoutOf(Row().parameters);
     gLayout = layout_;
     gRegistered = &registered_;
     host_.Answer(Key(), reinterpret_cast<void*>(&RegisterService));
@@ -456,7 +441,7 @@ TEST_P(UngatedRegistrationTest, NeverConvertsAndNeverAsksTheVersion) {
   // Method arrays with counts at every place a gated definition keeps them.
   std::array<uint32_t, 64> methods{};
   std::array<uint32_t, 32> record{};
-  for (const auto& layout : kLayouts) {
+  for (const auto& layout : kDefinitionLayouts) {
     record[layout.methodsWord] = Word(methods.data());
     record[layout.countWord] = 4;
   }
