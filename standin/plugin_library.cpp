@@ -35,6 +35,31 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
   return bool(in.read(bytes->data(), std::streamsize(size)));
 }
 
+// A 32-bit ELF file's section table, checked to lie in the file.
+struct SectionTable {
+  const Elf32_Shdr* sections = nullptr;
+  int count = 0;
+};
+
+// Finds the section table of `file`; returns nil, or what the file is not.
+const char* FindSections(const std::string& file, SectionTable* table) {
+  if (file.size() < sizeof(Elf32_Ehdr)) return "not an ELF file";
+  const auto* header = reinterpret_cast<const Elf32_Ehdr*>(file.data());
+  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) return "not an ELF file";
+  if (header->e_ident[EI_CLASS] != ELFCLASS32) return "not a 32-bit ELF file";
+  if (header->e_shoff == 0 || header->e_shoff + size_t(header->e_shnum) * sizeof(Elf32_Shdr) > file.size()) {
+    return "no section table";
+  }
+  table->sections = reinterpret_cast<const Elf32_Shdr*>(file.data() + header->e_shoff);
+  table->count = header->e_shnum;
+  return nullptr;
+}
+
+// Whether a section's contents lie in the file.
+bool InFile(const std::string& file, const Elf32_Shdr& section) {
+  return section.sh_offset + size_t(section.sh_size) <= file.size();
+}
+
 }  // namespace
 
 bool CopyToPrivateFile(const std::string& from, std::string* to, std::string* error) {
@@ -64,20 +89,13 @@ bool ReadDynamicSymbols(const std::string& path, std::vector<ExportedSymbol>* sy
     *error = path + ": " + what;
     return false;
   };
-  if (file.size() < sizeof(Elf32_Ehdr)) return fail("not an ELF file");
-  const auto* header = reinterpret_cast<const Elf32_Ehdr*>(file.data());
-  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) return fail("not an ELF file");
-  if (header->e_ident[EI_CLASS] != ELFCLASS32) return fail("not a 32-bit ELF file");
-  if (header->e_shoff == 0 || header->e_shoff + size_t(header->e_shnum) * sizeof(Elf32_Shdr) > file.size()) {
-    return fail("no section table");
-  }
-  const auto* sections = reinterpret_cast<const Elf32_Shdr*>(file.data() + header->e_shoff);
-  auto inFile = [&](const Elf32_Shdr& s) { return s.sh_offset + size_t(s.sh_size) <= file.size(); };
-  for (int i = 0; i < header->e_shnum; ++i) {
-    const Elf32_Shdr& section = sections[i];
-    if (section.sh_link >= header->e_shnum || !inFile(section)) continue;
-    const Elf32_Shdr& strings = sections[section.sh_link];
-    if (!inFile(strings)) continue;
+  SectionTable table;
+  if (const char* notElf = FindSections(file, &table)) return fail(notElf);
+  for (int i = 0; i < table.count; ++i) {
+    const Elf32_Shdr& section = table.sections[i];
+    if (section.sh_link >= uint32_t(table.count) || !InFile(file, section)) continue;
+    const Elf32_Shdr& strings = table.sections[section.sh_link];
+    if (!InFile(file, strings)) continue;
     const char* names = file.data() + strings.sh_offset;
     auto name = [&](uint32_t offset) { return offset < strings.sh_size ? std::string(names + offset) : std::string(); };
     if (section.sh_type == SHT_DYNSYM && symbols != nullptr) {
@@ -102,23 +120,16 @@ bool ReadDynamicSymbols(const std::string& path, std::vector<ExportedSymbol>* sy
 
 bool ReadObjectSymbols(const std::string& path, std::vector<ObjectSymbol>* objects, std::string* error) {
   std::string file;
-  const bool readable = ReadWholeFile(path, &file);
-  const auto* header = reinterpret_cast<const Elf32_Ehdr*>(file.data());
-  if (!readable || file.size() < sizeof(Elf32_Ehdr) || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
-      header->e_ident[EI_CLASS] != ELFCLASS32 ||
-      header->e_shoff + size_t(header->e_shnum) * sizeof(Elf32_Shdr) > file.size()) {
+  SectionTable table;
+  if (!ReadWholeFile(path, &file) || FindSections(file, &table) != nullptr) {
     *error = path + ": not a 32-bit ELF file with a section table";
     return false;
   }
-  const auto* sections = reinterpret_cast<const Elf32_Shdr*>(file.data() + header->e_shoff);
-  for (int i = 0; i < header->e_shnum; ++i) {
-    const Elf32_Shdr& section = sections[i];
-    if (section.sh_type != SHT_SYMTAB || section.sh_link >= header->e_shnum) continue;
-    const Elf32_Shdr& strings = sections[section.sh_link];
-    if (section.sh_offset + size_t(section.sh_size) > file.size() ||
-        strings.sh_offset + size_t(strings.sh_size) > file.size()) {
-      continue;
-    }
+  for (int i = 0; i < table.count; ++i) {
+    const Elf32_Shdr& section = table.sections[i];
+    if (section.sh_type != SHT_SYMTAB || section.sh_link >= uint32_t(table.count)) continue;
+    const Elf32_Shdr& strings = table.sections[section.sh_link];
+    if (!InFile(file, section) || !InFile(file, strings)) continue;
     const auto* table = reinterpret_cast<const Elf32_Sym*>(file.data() + section.sh_offset);
     for (size_t k = 0; k < section.sh_size / sizeof(Elf32_Sym); ++k) {
       const Elf32_Sym& symbol = table[k];
