@@ -5,9 +5,6 @@
 
 // Each takes the host string handle of `data` (nil reads as empty) and returns a new string, or nil for a nil
 // input; the result's one reference passes to the host. None is exported: the host reaches them by record.
-ZOVAstringStruct* EncodeBase64(ZOVAstringStruct* data, int lineWrap);
-ZOVAstringStruct* DecodeBase64(ZOVAstringStruct* data, ZOVAtextEncodingStruct* encoding);
-ZOVAstringStruct* EncodeQuotedPrintable(ZOVAstringStruct* data);
-ZOVAstringStruct* DecodeQuotedPrintable(ZOVAstringStruct* data, ZOVAtextEncodingStruct* encoding);
-ZOVAstringStruct* EncodeURLComponent(ZOVAstringStruct* data);
-ZOVAstringStruct* DecodeURLComponent(ZOVAstringStruct* data, ZOVAtextEncodingStruct* encoding);
+#define ZOVA_FUNCTION(name, parameters, declaration) ZOVAstringStruct* name parameters;
+#include "host/function_list.h"
+#undef ZOVA_FUNCTION

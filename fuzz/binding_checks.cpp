@@ -396,9 +396,11 @@ class Program {
   // PluginEntry registers the six records in order through the registration binding.
   void CallPluginEntry() {
     what_ = "PluginEntry()";
-    static constexpr const char* kRecords[] = {"EncodeBase64Method",          "DecodeBase64Method",
-                                               "EncodeQuotedPrintableMethod", "DecodeQuotedPrintableMethod",
-                                               "EncodeURLComponentMethod",    "DecodeURLComponentMethod"};
+    static constexpr const char* kRecords[] = {
+#define ZOVA_FUNCTION(name, parameters, declaration) #name "Method",
+#include "host/function_list.h"
+#undef ZOVA_FUNCTION
+    };
     auto entry = reinterpret_cast<void (*)()>(plugin_.Symbol("PluginEntry"));
     if (entry == nullptr) return Fail("not exported");
     Expected expected;

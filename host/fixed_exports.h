@@ -3,12 +3,9 @@
 // No include guard: every includer defines both macros, includes this file, and undefines them.
 ZOVA_C_EXPORT(ZOVAPluginMain)
 ZOVA_C_EXPORT(PluginEntry)
-ZOVA_C_EXPORT(EncodeBase64Method)
-ZOVA_C_EXPORT(DecodeBase64Method)
-ZOVA_C_EXPORT(EncodeQuotedPrintableMethod)
-ZOVA_C_EXPORT(DecodeQuotedPrintableMethod)
-ZOVA_C_EXPORT(EncodeURLComponentMethod)
-ZOVA_C_EXPORT(DecodeURLComponentMethod)
+#define ZOVA_FUNCTION(name, parameters, declaration) ZOVA_C_EXPORT(name##Method)
+#include "host/function_list.h"
+#undef ZOVA_FUNCTION
 ZOVA_C_EXPORT(gResolver)
 ZOVA_CXX_EXPORT("HCallResolver(char const*)")
 ZOVA_CXX_EXPORT("ZOVAstringStruct::Length()")

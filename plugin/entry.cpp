@@ -13,12 +13,9 @@ using AnnounceVersion = void (*)(int version);
 }  // namespace
 
 extern "C" ZOVA_EXPORT void PluginEntry() {
-  ZOVARegisterMethod(&EncodeBase64Method);
-  ZOVARegisterMethod(&DecodeBase64Method);
-  ZOVARegisterMethod(&EncodeQuotedPrintableMethod);
-  ZOVARegisterMethod(&DecodeQuotedPrintableMethod);
-  ZOVARegisterMethod(&EncodeURLComponentMethod);
-  ZOVARegisterMethod(&DecodeURLComponentMethod);
+#define ZOVA_FUNCTION(name, parameters, declaration) ZOVARegisterMethod(&name##Method);
+#include "host/function_list.h"
+#undef ZOVA_FUNCTION
 }
 
 extern "C" ZOVA_EXPORT void ZOVAPluginMain(ZOVAResolver resolver) {

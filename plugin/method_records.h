@@ -3,9 +3,6 @@
 
 #include "host/zova_types.h"
 
-ZOVA_EXPORT extern ZOVAmethodDefinition EncodeBase64Method;
-ZOVA_EXPORT extern ZOVAmethodDefinition DecodeBase64Method;
-ZOVA_EXPORT extern ZOVAmethodDefinition EncodeQuotedPrintableMethod;
-ZOVA_EXPORT extern ZOVAmethodDefinition DecodeQuotedPrintableMethod;
-ZOVA_EXPORT extern ZOVAmethodDefinition EncodeURLComponentMethod;
-ZOVA_EXPORT extern ZOVAmethodDefinition DecodeURLComponentMethod;
+#define ZOVA_FUNCTION(name, parameters, declaration) ZOVA_EXPORT extern ZOVAmethodDefinition name##Method;
+#include "host/function_list.h"
+#undef ZOVA_FUNCTION
