@@ -2,7 +2,7 @@
 // list, so that a key mistyped in the list, and in everything made from it, still shows.
 #include <set>
 
-#include "row_fixture.h"
+#include "tests/row_fixture.h"
 
 namespace zova_test {
 namespace {

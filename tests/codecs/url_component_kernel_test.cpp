@@ -2,8 +2,8 @@
 // escapes carried from one block into the next, blocks that need the walk's rule, tails, and counters that wrap.
 #include <random>
 
-#include "codec_harness.h"
-#include "codec_references.h"
+#include "tests/codec_harness.h"
+#include "tests/codec_references.h"
 
 namespace zova_test {
 namespace {

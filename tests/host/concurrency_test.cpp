@@ -8,13 +8,13 @@
 #include <set>
 #include <thread>
 
-#include "codec_harness.h"
-#include "codec_references.h"
-#include "definition_layouts.h"
 #include "host/binding_table.h"
-#include "row_caller.h"
 #include "standin/binding_rows.h"
 #include "standin/recording_services.h"
+#include "tests/codec_harness.h"
+#include "tests/codec_references.h"
+#include "tests/definition_layouts.h"
+#include "tests/row_caller.h"
 
 #if __has_include(<valgrind/drd.h>)
 #include <valgrind/drd.h>

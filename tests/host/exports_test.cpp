@@ -3,7 +3,7 @@
 #include <set>
 
 #include "host/binding_table.h"
-#include "plugin_fixture.h"
+#include "tests/plugin_fixture.h"
 
 namespace zova_test {
 namespace {

@@ -1,8 +1,8 @@
 // Seeded random round trips: what each encoder writes, its decoder gives back byte for byte.
 #include <random>
 
-#include "codec_harness.h"
-#include "codec_references.h"
+#include "tests/codec_harness.h"
+#include "tests/codec_references.h"
 
 namespace zova_test {
 namespace {

@@ -1,6 +1,6 @@
 // DecodeBase64 through its record: lenient decoding, the first "=" ending the data, groups cut short.
-#include "codec_harness.h"
-#include "codec_references.h"
+#include "tests/codec_harness.h"
+#include "tests/codec_references.h"
 
 namespace zova_test {
 namespace {

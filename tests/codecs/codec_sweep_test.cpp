@@ -1,8 +1,8 @@
 // Every input of up to five bytes over the codecs' decisions, and longer random texts, against the models.
 #include <random>
 
-#include "codec_harness.h"
-#include "codec_references.h"
+#include "tests/codec_harness.h"
+#include "tests/codec_references.h"
 
 namespace zova_test {
 namespace {

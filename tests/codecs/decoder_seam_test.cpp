@@ -1,8 +1,8 @@
 // The decoders' bulk paths against the models where they hand over to the byte-at-a-time walk and back.
 #include <random>
 
-#include "codec_harness.h"
-#include "codec_references.h"
+#include "tests/codec_harness.h"
+#include "tests/codec_references.h"
 
 namespace zova_test {
 namespace {

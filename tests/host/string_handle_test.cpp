@@ -1,5 +1,5 @@
 // The string handle's accessors, called through their exported symbols on nil and non-nil handles.
-#include "plugin_fixture.h"
+#include "tests/plugin_fixture.h"
 
 namespace zova_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "process_runner.h"
+#include "tests/process_runner.h"
 
 namespace zova_test {
 namespace {

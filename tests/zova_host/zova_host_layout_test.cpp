@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "process_runner.h"
+#include "tests/process_runner.h"
 
 namespace zova_test {
 namespace {

@@ -1,7 +1,7 @@
 // The entry sequence: resolver stored, version announced, six records registered in order, and their contents.
 #include <cstring>
 
-#include "plugin_fixture.h"
+#include "tests/plugin_fixture.h"
 
 namespace zova_test {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "codec_harness.h"
-#include "codec_references.h"
+#include "tests/codec_harness.h"
+#include "tests/codec_references.h"
 
 namespace zova_test {
 namespace {

@@ -1,5 +1,5 @@
 // The binding rule as the plug-in's own bindings and HCallResolver show it through the built plug-in.
-#include "plugin_fixture.h"
+#include "tests/plugin_fixture.h"
 
 namespace zova_test {
 namespace {

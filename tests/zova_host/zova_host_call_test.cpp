@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "codec_references.h"
-#include "process_runner.h"
+#include "tests/codec_references.h"
+#include "tests/process_runner.h"
 
 namespace zova_test {
 namespace {

@@ -1,6 +1,6 @@
 // DefineEncoding through each decoder: the caller's encoding passed on, or, with none on offer, retried; a nil
 // from it passed on, with the decoded string released.
-#include "codec_harness.h"
+#include "tests/codec_harness.h"
 
 namespace zova_test {
 namespace {

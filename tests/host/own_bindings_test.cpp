@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "row_fixture.h"
+#include "tests/row_fixture.h"
 
 namespace zova_test {
 namespace {

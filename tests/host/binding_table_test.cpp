@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <set>
 
-#include "row_fixture.h"
+#include "tests/row_fixture.h"
 
 namespace zova_test {
 namespace {

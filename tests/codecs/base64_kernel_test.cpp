@@ -8,8 +8,8 @@
 #include <optional>
 #include <random>
 
-#include "codec_harness.h"
-#include "codec_references.h"
+#include "tests/codec_harness.h"
+#include "tests/codec_references.h"
 
 namespace zova_test {
 namespace {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <thread>
 
-#include "definition_layouts.h"
-#include "observed_malloc.h"
-#include "row_fixture.h"
+#include "tests/definition_layouts.h"
+#include "tests/observed_malloc.h"
+#include "tests/row_fixture.h"
 
 namespace zova_test {
 namespace {

@@ -1,6 +1,6 @@
 // EncodeURLComponent and DecodeURLComponent through their records: plain characters, escapes of three bytes.
-#include "codec_harness.h"
-#include "codec_references.h"
+#include "tests/codec_harness.h"
+#include "tests/codec_references.h"
 
 namespace zova_test {
 namespace {

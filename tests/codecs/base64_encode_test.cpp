@@ -1,8 +1,8 @@
 // EncodeBase64 through its record, as the host calls it: bytes, line wrapping, lengths, references, tagging.
 #include <random>
 
-#include "codec_references.h"
-#include "plugin_fixture.h"
+#include "tests/codec_references.h"
+#include "tests/plugin_fixture.h"
 
 namespace zova_test {
 namespace {

@@ -1,7 +1,7 @@
 // The codecs on a nil input, on failing string creation, and on outputs too long for a host string.
 #include <sys/mman.h>
 
-#include "codec_harness.h"
+#include "tests/codec_harness.h"
 
 namespace zova_test {
 namespace {

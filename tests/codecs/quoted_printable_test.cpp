@@ -1,6 +1,6 @@
 // EncodeQuotedPrintable and DecodeQuotedPrintable through their records: units, line lengths, held white space.
-#include "codec_harness.h"
-#include "codec_references.h"
+#include "tests/codec_harness.h"
+#include "tests/codec_references.h"
 
 namespace zova_test {
 namespace {

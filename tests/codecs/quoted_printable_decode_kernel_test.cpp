@@ -2,8 +2,8 @@
 // edges, escapes and soft line breaks that reach into the next block, hand-overs to the walk and back.
 #include <random>
 
-#include "codec_harness.h"
-#include "codec_references.h"
+#include "tests/codec_harness.h"
+#include "tests/codec_references.h"
 
 namespace zova_test {
 namespace {

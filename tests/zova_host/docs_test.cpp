@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/binding_table.h"
-#include "process_runner.h"
+#include "tests/process_runner.h"
 
 namespace zova_test {
 namespace {
