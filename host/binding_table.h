@@ -1,4 +1,4 @@
-// The binding list and the fixed exports as data, for tools and tests that check or describe the interface.
+// The binding list, the function list and the fixed exports as data, for tools and tests that check or describe them.
 #pragma once
 
 #include <string>
@@ -19,6 +19,22 @@ inline const std::vector<BindingRow>& BindingRows() {
 #define ZOVA_BINDING(kind, result, name, key, params) {#kind, #result, #name, key, #params},
 #include "host/binding_list.h"
 #undef ZOVA_BINDING
+  };
+  return rows;
+}
+
+// One of the six functions, from the function list: its name (its record is exported as <name>Method) and the
+// declaration its record hands the host, in registration order.
+struct FunctionRow {
+  const char* name;
+  const char* declaration;
+};
+
+inline const std::vector<FunctionRow>& FunctionRows() {
+  static const std::vector<FunctionRow> rows = {
+#define ZOVA_FUNCTION(name, parameters, declaration) {#name, declaration},
+#include "host/function_list.h"
+#undef ZOVA_FUNCTION
   };
   return rows;
 }

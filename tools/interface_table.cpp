@@ -1,5 +1,5 @@
-// Writes the key table of docs/host-interface.md from the binding list, or checks or rewrites it in place,
-// so that the host implementer's reference always says what the plug-in's bindings do.
+// Writes the key table of docs/host-interface.md from the binding list and its record table from the function list,
+// or checks or rewrites them in place, so that the host implementer's reference always says what the plug-in does.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,10 +12,18 @@
 
 namespace {
 
-constexpr char kBegin[] =
-    "<!-- Generated from host/binding_list.h by zova_interface_table: do not edit by hand. "
-    "`cmake --build build --target update_host_interface_doc` rewrites it. -->";
-constexpr char kEnd[] = "<!-- End of the generated tables. -->";
+// A part of the document written from a list: the text from its opening marker line to its closing one.
+struct Section {
+  const char* what;  // "key table"
+  const char* list;  // "binding list"
+  std::string begin, end, text;
+};
+
+std::string BeginMarker(const char* list) {
+  return std::string("<!-- Generated from host/") + list +
+         " by zova_interface_table: do not edit by hand. "
+         "`cmake --build build --target update_host_interface_doc` rewrites it. -->";
+}
 
 // What the bindings with a body of their own do while unanswered (by key), and what the functions computed in
 // the plug-in compute (by name).
@@ -60,11 +68,15 @@ bool Note(const std::map<std::string, std::string>& notes, const std::string& na
   return true;
 }
 
-bool Tables(std::string* out) {
+bool KeyTables(Section* section) {
+  section->what = "key table";
+  section->list = "binding list";
+  section->begin = BeginMarker("binding_list.h");
+  section->end = "<!-- End of the generated tables. -->";
   std::ostringstream text;
   size_t keyed = 0, local = 0;
   for (const zova::BindingRow& row : zova::BindingRows()) (row.key ? keyed : local) += 1;
-  text << kBegin << "\n\n";
+  text << section->begin << "\n\n";
   text << "The plug-in exports " << keyed << " bindings that ask the resolver, one key each, grouped by family:\n\n";
   text << "| Key | Binding | Result | While unanswered |\n|---|---|---|---|\n";
   for (const zova::BindingRow& row : zova::BindingRows()) {
@@ -84,9 +96,42 @@ bool Tables(std::string* out) {
     if (!Note(kLocalNotes, row.name, &note)) return false;
     text << "| `" << zova::Signature(row) << "` | `" << row.result << "` | " << note << " |\n";
   }
-  text << "\n" << kEnd << "\n";
-  *out = text.str();
+  text << "\n" << section->end << "\n";
+  section->text = text.str();
   return true;
+}
+
+// The six records in registration order, each with the declaration it hands the host.
+Section RecordTable() {
+  Section section{"record table", "function list", BeginMarker("function_list.h"),
+                  "<!-- End of the generated record table. -->", ""};
+  std::ostringstream text;
+  text << section.begin << "\n\n| Record | Declaration |\n|---|---|\n";
+  for (const zova::FunctionRow& row : zova::FunctionRows()) {
+    text << "| `" << row.name << "Method` | `" << row.declaration << "` |\n";
+  }
+  text << "\n" << section.end << "\n";
+  section.text = text.str();
+  return section;
+}
+
+// Says on standard error where the document's copy of a section first differs from what its list gives.
+void ReportDifference(const char* path, const Section& section, const std::string& current) {
+  std::istringstream have(current), want(section.text);
+  std::string a, b;
+  size_t line = 0;
+  while (true) {
+    ++line;
+    const bool moreA = bool(std::getline(have, a)), moreB = bool(std::getline(want, b));
+    if (!moreA && !moreB) break;
+    if (a != b || moreA != moreB) {
+      std::fprintf(stderr, "%s: the generated %s differs from the %s at its line %zu:\n  has:  %s\n"
+                   "  list: %s\nRun: cmake --build build --target update_host_interface_doc\n",
+                   path, section.what, section.list, line, moreA ? a.c_str() : "(nothing)",
+                   moreB ? b.c_str() : "(nothing)");
+      break;
+    }
+  }
 }
 
 bool ReadFile(const char* path, std::string* bytes) {
@@ -99,10 +144,11 @@ bool ReadFile(const char* path, std::string* bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string tables;
-  if (!Tables(&tables)) return 2;
+  Section sections[2];
+  if (!KeyTables(&sections[0])) return 2;
+  sections[1] = RecordTable();
   if (argc == 1) {
-    std::fputs(tables.c_str(), stdout);
+    for (const Section& section : sections) std::fputs(section.text.c_str(), stdout);
     return 0;
   }
   const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
@@ -116,33 +162,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zova_interface_table: cannot read %s\n", argv[2]);
     return 2;
   }
-  const size_t begin = document.find(kBegin);
-  const size_t endMarker = document.find(kEnd);
-  if (begin == std::string::npos || endMarker == std::string::npos || endMarker < begin) {
-    std::fprintf(stderr, "zova_interface_table: %s has no generated section between its two markers\n", argv[2]);
-    return 2;
-  }
-  const size_t end = endMarker + std::strlen(kEnd) + 1;  // the marker's line break too
-  const std::string current = document.substr(begin, end - begin);
-  if (check) {
-    if (current == tables) return 0;
-    std::istringstream have(current), want(tables);
-    std::string a, b;
-    size_t line = 0;
-    while (true) {
-      ++line;
-      const bool moreA = bool(std::getline(have, a)), moreB = bool(std::getline(want, b));
-      if (!moreA && !moreB) break;
-      if (a != b || moreA != moreB) {
-        std::fprintf(stderr, "%s: the generated key table differs from the binding list at its line %zu:\n  has:  %s\n"
-                     "  list: %s\nRun: cmake --build build --target update_host_interface_doc\n",
-                     argv[2], line, moreA ? a.c_str() : "(nothing)", moreB ? b.c_str() : "(nothing)");
-        break;
-      }
+  int status = 0;
+  for (const Section& section : sections) {
+    const size_t begin = document.find(section.begin);
+    const size_t endMarker = document.find(section.end);
+    if (begin == std::string::npos || endMarker == std::string::npos || endMarker < begin) {
+      std::fprintf(stderr, "zova_interface_table: %s has no generated %s between its two markers\n", argv[2],
+                   section.what);
+      return 2;
     }
-    return 1;
+    const size_t end = endMarker + section.end.size() + 1;  // the marker's line break too
+    const std::string current = document.substr(begin, end - begin);
+    if (current == section.text) continue;
+    if (check) {
+      ReportDifference(argv[2], section, current);
+      status = 1;
+    } else {
+      document.replace(begin, end - begin, section.text);
+    }
   }
-  document.replace(begin, end - begin, tables);
-  std::ofstream(argv[2], std::ios::binary) << document;
-  return 0;
+  if (update) std::ofstream(argv[2], std::ios::binary) << document;
+  return status;
 }
