@@ -1,5 +1,5 @@
-// The benchmark program: each operation's workloads at 64 B, 4 KiB and 32 MiB, every contender on each, in
-// bytes of codec input per second.
+// The benchmark program: each operation's workloads at 64 B, 256 B, 4 KiB and 32 MiB, every contender on each,
+// in bytes of codec input per second.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -11,62 +11,17 @@
 #include <string>
 #include <utility>
 
+#include "bench/codec_inputs.h"
 #include "bench/contenders.h"
 #include "bench/placed_buffer.h"
-#include "bench/reference_codecs.h"
+#include "bench/workloads.h"
 
 namespace zova_bench {
 namespace {
 
-// A short call, a typical message part, and a large attachment. Sizes are those of the plain data.
-constexpr size_t kSizes[] = {64, 4096, size_t(32) << 20};
-
-std::vector<Workload> Workloads() {
-  using O = Operation;
-  using S = Source;
-  return {
-      {O::kEncodeBase64, "binary", "random bytes, no line breaks", S::kBinary, 0},
-      {O::kEncodeBase64, "binary-wrap76", "random bytes, 76-column lines", S::kBinary, 76},
-      {O::kDecodeBase64, "binary-wrap76", "76-column CR LF text", S::kBinary, 76},
-      {O::kDecodeBase64, "binary", "text without line breaks", S::kBinary, 0},
-      {O::kEncodeQuotedPrintable, "text", "mail-like text", S::kText},
-      {O::kEncodeQuotedPrintable, "utf8", "mail-like UTF-8 text", S::kUtf8},
-      {O::kEncodeQuotedPrintable, "binary", "random bytes", S::kBinary},
-      {O::kDecodeQuotedPrintable, "text", "encoded mail-like text", S::kText},
-      {O::kDecodeQuotedPrintable, "utf8", "encoded mail-like UTF-8 text", S::kUtf8},
-      {O::kDecodeQuotedPrintable, "binary", "encoded random bytes", S::kBinary},
-      {O::kEncodeURLComponent, "text", "mail-like text", S::kText},
-      {O::kEncodeURLComponent, "utf8", "mail-like UTF-8 text", S::kUtf8},
-      {O::kEncodeURLComponent, "binary", "random bytes", S::kBinary},
-      {O::kDecodeURLComponent, "text", "encoded mail-like text", S::kText},
-      {O::kDecodeURLComponent, "utf8", "encoded mail-like UTF-8 text", S::kUtf8},
-      {O::kDecodeURLComponent, "binary", "encoded random bytes", S::kBinary},
-  };
-}
-
-// The codec input for a workload: the plain data itself for an encoder, its encoded form for a decoder; and
-// the length of the exact result, which for a decoder is the plain data's.
-std::pair<std::string, size_t> CodecInput(const Workload& workload, size_t size, unsigned variant) {
-  std::string plain = MakeSource(workload.source, size, variant);
-  switch (workload.operation) {
-    case Operation::kEncodeBase64: {
-      const size_t resultLength = ReferenceEncodeBase64(plain, workload.lineWrap).size();
-      return {std::move(plain), resultLength};
-    }
-    case Operation::kEncodeQuotedPrintable: {
-      const size_t resultLength = ReferenceEncodeQuotedPrintable(plain).size();
-      return {std::move(plain), resultLength};
-    }
-    case Operation::kEncodeURLComponent: {
-      const size_t resultLength = ReferenceEncodeURLComponent(plain).size();
-      return {std::move(plain), resultLength};
-    }
-    case Operation::kDecodeBase64: return {ReferenceEncodeBase64(plain, workload.lineWrap), size};
-    case Operation::kDecodeQuotedPrintable: return {ReferenceEncodeQuotedPrintable(plain), size};
-    case Operation::kDecodeURLComponent: return {ReferenceEncodeURLComponent(plain), size};
-  }
-  return {};
-}
+// A short call, a short field, a typical message part, and a large attachment. Sizes are those of the plain
+// data.
+constexpr size_t kSizes[] = {64, 256, 4096, size_t(32) << 20};
 
 // Small inputs are many distinct ones, taken in turn, as a host's calls never see the same data twice. A
 // branch predictor that meets the same few kilobytes thousands of times learns their branches: one 4 KiB input

@@ -39,7 +39,7 @@ template <typename Call> Contender Zova(Operation operation, const char* calls, 
           [call](const Workload& workload, const PreparedInput& input) -> Runner {
             auto inputs = std::make_shared<HostInputs>(input);
             const CodecFunctions& codecs = LeanHost::Get().codecs();
-            return [call, inputs, &codecs, lineWrap = workload.lineWrap](size_t variant) {
+            return [call, inputs, &codecs, lineWrap = workload.lines.width](size_t variant) {
               return Consume(call(codecs, inputs->strings[variant], lineWrap));
             };
           }};
