@@ -130,6 +130,12 @@ void LeanUnlockString(HostString* string) {
 
 void LeanSetStringEncoding(HostString* string, uint32_t encoding) { string->encoding = encoding; }
 
+const LeanServices& LeanHostServices() {
+  static const LeanServices services = {&LeanBuildString, &LeanLockString, &LeanUnlockString, &LeanSetStringEncoding,
+                                        &LeanDefineEncoding};
+  return services;
+}
+
 LeanHost& LeanHost::Get() {
   static LeanHost host;
   return host;
