@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "bench/codec_inputs.h"
 #include "bench/contenders.h"
 #include "bench/placed_buffer.h"
+#include "bench/plugin_copy.h"
 #include "bench/workloads.h"
 
 namespace zova_bench {
@@ -152,6 +155,21 @@ void KeepFreedMemoryMapped() {
   mallopt(M_TRIM_THRESHOLD, INT_MAX);   // and never handed back to the system
 }
 
+// What the run's output says besides the figures, for the table made from it: the peers it was built against,
+// the plug-in copy and the instruction set its codecs ran at, and the filter when only some benchmarks ran.
+void AddRunContext(int argc, char** argv) {
+  benchmark::AddCustomContext("peers", ZOVA_BENCH_PEERS);
+  benchmark::AddCustomContext("plugin", ChosenPluginCopy().name);
+  benchmark::AddCustomContext("instruction_set", ChosenPluginCopy().level);
+  constexpr std::string_view kFilterFlag = "--benchmark_filter=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with(kFilterFlag)) {
+      benchmark::AddCustomContext("filter", std::string(argument.substr(kFilterFlag.size())));
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<Contender>& Contenders() {
@@ -179,9 +197,14 @@ const char* OperationName(Operation operation) {
 }  // namespace zova_bench
 
 int main(int argc, char** argv) {
+  if (zova_bench::ChosenPluginCopy().path.empty()) {
+    std::fprintf(stderr, "ZOVA_BENCH_COPY names no copy of the plug-in; the copies are %s\n",
+                 zova_bench::PluginCopyNames());
+    return 2;
+  }
   zova_bench::KeepFreedMemoryMapped();
   zova_bench::RegisterMatrix();
-  benchmark::AddCustomContext("peers", ZOVA_BENCH_PEERS);
+  zova_bench::AddRunContext(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
