@@ -8,7 +8,7 @@
 # FILTER runs a subset of zova_bench's matrix, with --readme too (the table then says which): a regular
 # expression over the names Operation/shape/size/contender, e.g. FILTER='/(64|256)/' for the small calls,
 # FILTER='/33554432/' for the large ones, FILTER='^DecodeBase64/' for one operation. The whole matrix takes
-# about 25 minutes at the defaults. COPY=avx2 (or portable, sse2, ssse3) runs the codecs on the copy of the
+# about 20 minutes at the defaults. COPY=avx2 (or portable, sse2, ssse3) runs the codecs on the copy of the
 # plug-in capped at that level, so that a processor with higher levels measures that one's kernels too.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
