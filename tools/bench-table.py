@@ -236,22 +236,26 @@ def nanoseconds(value):
     return f"{value:,.0f}" if value >= 10 else f"{value:.1f}"
 
 
+def zova_rows(rows, by_key, sizes):
+    """The rows with a zova figure, workload by workload in the run's order, each at the given sizes in turn."""
+    for operation, label in dict.fromkeys((r.operation, r.label) for r in rows):
+        for size in sizes:
+            r = by_key.get((operation, label, size))
+            if r is not None and r.zova:
+                yield r
+
+
 def small_call_table(rows, by_key, sizes):
     """Time per call at the small sizes, beside the host services' replay of the same call and the fastest peer."""
     out = ["| Operation | Input | Size | zova ns | Host services ns | Plug-in's own ns | Fastest peer | Peer ns | "
            "zova / peer |",
            "|---|---|---|---:|---:|---:|---|---:|---:|"]
-    workloads = list(dict.fromkeys((r.operation, r.label) for r in rows))
-    for operation, label in workloads:
-        for size in sizes:
-            r = by_key.get((operation, label, size))
-            if r is None or not r.zova:
-                continue
-            host, own = (nanoseconds(r.host.ns), nanoseconds(r.zova.ns - r.host.ns)) if r.host else ("", "")
-            cells = [OPERATIONS.get(r.operation, r.operation), r.workload, SIZE_NAMES.get(r.size, str(r.size)),
-                     nanoseconds(r.zova.ns), host, own, code(r.peer.calls) if r.peer else "none",
-                     nanoseconds(r.peer.ns) if r.peer else "", ratio(r.peer_ratio())]
-            out.append("| " + " | ".join(cells) + " |")
+    for r in zova_rows(rows, by_key, sizes):
+        host, own = (nanoseconds(r.host.ns), nanoseconds(r.zova.ns - r.host.ns)) if r.host else ("", "")
+        cells = [OPERATIONS.get(r.operation, r.operation), r.workload, SIZE_NAMES.get(r.size, str(r.size)),
+                 nanoseconds(r.zova.ns), host, own, code(r.peer.calls) if r.peer else "none",
+                 nanoseconds(r.peer.ns) if r.peer else "", ratio(r.peer_ratio())]
+        out.append("| " + " | ".join(cells) + " |")
     return out
 
 
@@ -276,21 +280,16 @@ def table(rows, by_key, sizes, cost_column):
         header += " Cost per byte vs 32 MiB |"
         rule += "---:|"
     out = [header, rule]
-    workloads = list(dict.fromkeys((r.operation, r.label) for r in rows))
-    for operation, label in workloads:
-        for size in sizes:
-            r = by_key.get((operation, label, size))
-            if r is None or not r.zova:
-                continue
-            cells = [OPERATIONS.get(r.operation, r.operation), r.workload, SIZE_NAMES.get(r.size, str(r.size)),
-                     mbps(r.zova.mbps), code(r.peer.calls) if r.peer else "none", mbps(r.peer.mbps) if r.peer else "",
-                     ratio(r.peer_ratio()), ratio(r.memcpy_ratio())]
-            if cost_column:
-                large_row = by_key.get((r.operation, r.label, LARGE))
-                cost = (large_row.zova.mbps / r.zova.mbps
-                        if r.size != LARGE and large_row and large_row.zova else None)
-                cells.append(ratio(cost))
-            out.append("| " + " | ".join(cells) + " |")
+    for r in zova_rows(rows, by_key, sizes):
+        cells = [OPERATIONS.get(r.operation, r.operation), r.workload, SIZE_NAMES.get(r.size, str(r.size)),
+                 mbps(r.zova.mbps), code(r.peer.calls) if r.peer else "none", mbps(r.peer.mbps) if r.peer else "",
+                 ratio(r.peer_ratio()), ratio(r.memcpy_ratio())]
+        if cost_column:
+            large_row = by_key.get((r.operation, r.label, LARGE))
+            cost = (large_row.zova.mbps / r.zova.mbps
+                    if r.size != LARGE and large_row and large_row.zova else None)
+            cells.append(ratio(cost))
+        out.append("| " + " | ".join(cells) + " |")
     return out
 
 
