@@ -66,15 +66,26 @@ template <typename Array> std::string Pick(std::mt19937& random, const Array& wo
   return std::string(words[random() % words.size()]);
 }
 
+// Text made a piece at a time until it holds `size` bytes, then cut to exactly that many.
+// More than any one piece adds: the longest, a sentence of prose, has at most 18 words of at most 10 letters,
+// each with two characters after it.
+constexpr size_t kRoomForLastPiece = 256;
+
+template <typename AppendPiece> std::string Pieces(size_t size, AppendPiece appendPiece) {
+  std::string text;
+  text.reserve(size + kRoomForLastPiece);
+  while (text.size() < size) appendPiece(text);
+  text.resize(size);
+  return text;
+}
+
 // Words, some followed by punctuation, a space between them, and `lineEnd` once a line reaches its width.
 template <typename NextWord>
 std::string WordLines(size_t size, std::mt19937& random, Widths widths, std::string_view lineEnd, NextWord nextWord) {
   const unsigned widthChoices = widths.most - widths.least + 1;
-  std::string text;
-  text.reserve(size + widths.most + 80);
   size_t lineStart = 0;
   size_t lineWidth = widths.least + random() % widthChoices;
-  while (text.size() < size) {
+  return Pieces(size, [&](std::string& text) {
     text += nextWord();
     if (random() % 7 == 0) text += kPunctuation[random() % kPunctuation.size()];
     if (text.size() - lineStart >= lineWidth) {
@@ -84,9 +95,7 @@ std::string WordLines(size_t size, std::mt19937& random, Widths widths, std::str
     } else {
       text += ' ';
     }
-  }
-  text.resize(size);
-  return text;
+  });
 }
 
 std::string MailText(size_t size, std::mt19937& random, Widths widths, std::string_view lineEnd,
@@ -115,21 +124,15 @@ std::string Utf8Heavy(size_t size, std::mt19937& random) {
 
 // Runs of 4 to 20 ideographs, each closed by a comma or, one in three, a full stop.
 std::string Cjk(size_t size, std::mt19937& random) {
-  std::string text;
-  text.reserve(size + 64);
-  while (text.size() < size) {
+  return Pieces(size, [&](std::string& text) {
     for (unsigned n = 4 + random() % 17; n > 0; --n) AppendUtf8(text, Between(random, kIdeographFirst, kIdeographLast));
     AppendUtf8(text, random() % 3 == 0 ? kIdeographicFullStop : kIdeographicComma);
-  }
-  text.resize(size);
-  return text;
+  });
 }
 
 // Sentences of 5 to 18 words, the first capitalised, a comma after one word in eight.
 std::string Prose(size_t size, std::mt19937& random) {
-  std::string text;
-  text.reserve(size + 200);
-  while (text.size() < size) {
+  return Pieces(size, [&](std::string& text) {
     const unsigned words = 5 + random() % 14;
     for (unsigned i = 0; i < words; ++i) {
       std::string word = Pick(random, kProseWords);
@@ -141,16 +144,12 @@ std::string Prose(size_t size, std::mt19937& random) {
         text += random() % 8 == 0 ? ", " : " ";
       }
     }
-  }
-  text.resize(size);
-  return text;
+  });
 }
 
 // One to three parts joined alike, a number after one identifier in three.
 std::string Identifiers(size_t size, std::mt19937& random) {
-  std::string text;
-  text.reserve(size + 64);
-  while (text.size() < size) {
+  return Pieces(size, [&](std::string& text) {
     if (!text.empty()) text += '/';
     const std::string_view join = kIdentifierJoins[random() % kIdentifierJoins.size()];
     for (unsigned parts = 1 + random() % 3, i = 0; i < parts; ++i) {
@@ -160,9 +159,7 @@ std::string Identifiers(size_t size, std::mt19937& random) {
       text += part;
     }
     if (random() % 3 == 0) text += std::to_string(random() % 1000);
-  }
-  text.resize(size);
-  return text;
+  });
 }
 
 std::mt19937 Seeded(Shape shape, unsigned variant) {
