@@ -26,7 +26,8 @@ inline const std::vector<BindingRow>& BindingRows() {
 // The demangled signature of a binding, as `nm -DC` shows it: "ZOVACString(ZOVAstringStruct*)".
 inline std::string Signature(const BindingRow& row) { return std::string(row.name) + row.parameters; }
 
-// Every symbol the plug-in exports, undecorated names and demangled C++ signatures alike.
+// Every symbol the binding layer exports in each plug-in, undecorated names and demangled C++ signatures alike;
+// the plug-in's own method records come on top.
 inline std::vector<std::string> ExpectedExports() {
   std::vector<std::string> names = {
 #define ZOVA_C_EXPORT(symbol) #symbol,
