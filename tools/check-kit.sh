@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The plug-in kit as a plug-in's author meets it: installs the build (BUILD_DIR, default build/) into a fresh
 # prefix, builds the example plug-in from a copy of its sources against that prefix alone, once through the CMake
-# package and once through pkg-config, and checks each result: the binding layer's symbols and the example's two
-# records exported and nothing else, libc alone needed at run time, and the installed zova-host's list, call and
-# check passing on it. Prints what failed and exits 1, or one line per build that passed.
+# package and once through pkg-config, and once more through the CMake package of the two Debian packages
+# unpacked into a fresh root; and checks each result: the binding layer's symbols and the example's two records
+# exported and nothing else, libc alone needed at run time, and the installed zova-host's list, call and check
+# passing on it. Prints what failed and exits 1, or one line per build that passed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -13,7 +14,6 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
-zova_host=("$prefix/bin/zova-host")
 # The sources outside the tree, so that nothing can reach the tree's headers or build.
 cp -r "$root/examples/byte_tools" "$work/source"
 
@@ -31,9 +31,10 @@ codec_records='^(Encode|Decode)(Base64|QuotedPrintable|URLComponent)Method$'
 exports_of "$build/bin/zova_codecs.so" | grep -Ev "$codec_records" > "$work/binding-layer.txt"
 printf '%s\n' ReverseBytesMethod CountByteMethod | cat - "$work/binding-layer.txt" | LC_ALL=C sort > "$work/expected.txt"
 
-# check_plugin <how it was built> <plug-in file>
+# check_plugin <how it was built> <plug-in file> <zova-host to load it with>
 check_plugin() {
   local how="$1" plugin="$2" before=$failures
+  local -a zova_host=("$3")
   if ! exports_of "$plugin" | diff -u "$work/expected.txt" - > "$work/exports.diff"; then
     fail "$how: the exports differ from the binding layer's and the two records (- missing, + extra):"
     grep '^[-+][^-+]' "$work/exports.diff" >&2 || true
@@ -70,19 +71,25 @@ check_plugin() {
   return 0
 }
 
-# Through the CMake package, found in the fresh prefix and nowhere else.
-if cmake -S "$work/source" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
-     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF > "$work/configure.log" 2>&1 &&
-   cmake --build "$work/cmake-build" > "$work/build.log" 2>&1; then
-  found="$(sed -n 's/^ZovaPlugin_DIR:PATH=//p' "$work/cmake-build/CMakeCache.txt")"
-  case "$found" in
-    "$prefix"/*) check_plugin "find_package(ZovaPlugin 1.0)" "$work/cmake-build/byte_tools.so" ;;
-    *) fail "find_package found the kit in $found, not under the fresh prefix" ;;
-  esac
-else
-  fail "the example does not build against the installed kit:"
-  cat "$work/configure.log" "$work/build.log" >&2
-fi
+# build_with_cmake <how> <prefix>: through the CMake package, found under the prefix and nowhere else.
+build_with_cmake() {
+  local how="$1" prefix="$2" build
+  build="$(mktemp -d "$work/build.XXXXXX")"
+  if cmake -S "$work/source" -B "$build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+       > "$work/configure.log" 2>&1 && cmake --build "$build" > "$work/build.log" 2>&1; then
+    local found
+    found="$(sed -n 's/^ZovaPlugin_DIR:PATH=//p' "$build/CMakeCache.txt")"
+    case "$found" in
+      "$prefix"/*) check_plugin "$how" "$build/byte_tools.so" "$prefix/bin/zova-host" ;;
+      *) fail "$how: find_package found the kit in $found, not under $prefix" ;;
+    esac
+  else
+    fail "$how: the example does not build against the installed kit:"
+    cat "$work/configure.log" "$work/build.log" >&2
+  fi
+}
+
+build_with_cmake "find_package(ZovaPlugin 1.0), cmake --install" "$prefix"
 
 # Through pkg-config: its flags, and the version script made from the installed template by hand.
 pc=(env PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR="$(dirname "$(find "$prefix" -name zova-plugin.pc)")" pkg-config)
@@ -93,10 +100,19 @@ sed 's/@ZOVA_PLUGIN_RECORDS@/ReverseBytesMethod; CountByteMethod;/' "$template" 
 if g++ -o "$work/pc-build/byte_tools.so" $("${pc[@]}" --cflags zova-plugin) "$work/source/functions.cpp" \
      "$work/source/records.cpp" $("${pc[@]}" --libs zova-plugin) \
      "-Wl,--version-script=$work/pc-build/exports.map" 2> "$work/pc-build.log"; then
-  check_plugin "pkg-config zova-plugin" "$work/pc-build/byte_tools.so"
+  check_plugin "pkg-config zova-plugin, cmake --install" "$work/pc-build/byte_tools.so" "$prefix/bin/zova-host"
 else
   fail "the example does not build with pkg-config's flags:"
   cat "$work/pc-build.log" >&2
+fi
+
+# The two Debian packages, unpacked into a fresh root as dpkg would lay them out.
+if (cd "$build" && cpack -G DEB -B "$work/packages" > "$work/cpack.log" 2>&1); then
+  for package in "$work"/packages/*.deb; do dpkg-deb -x "$package" "$work/root"; done
+  build_with_cmake "find_package(ZovaPlugin 1.0), the .deb packages" "$work/root/usr"
+else
+  fail "cpack could not make the packages:"
+  cat "$work/cpack.log" >&2
 fi
 
 [ $failures -eq 0 ] || exit 1
