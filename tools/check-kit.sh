@@ -4,7 +4,8 @@
 # package and once through pkg-config, and once more through the CMake package of the two Debian packages
 # unpacked into a fresh root; and checks each result: the binding layer's symbols and the example's two records
 # exported and nothing else, libc alone needed at run time, and the installed zova-host's list, call and check
-# passing on it. Prints what failed and exits 1, or one line per build that passed.
+# passing on it. Two broken copies must be refused at build time: one whose RECORDS names a record its sources
+# lack, one that needs the C++ runtime. Prints what failed and exits 1, or one line per build that passed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -105,6 +106,32 @@ else
   fail "the example does not build with pkg-config's flags:"
   cat "$work/pc-build.log" >&2
 fi
+
+# expect_refused <what> <text the build must print> <sed script for CMakeLists.txt> [file to add, its text]: a copy
+# of the example, broken as said, must fail to build, saying why, and leave no plug-in behind.
+expect_refused() {
+  local what="$1" expected="$2" edit="$3" broken
+  broken="$(mktemp -d "$work/broken.XXXXXX")"
+  cp -r "$work/source/." "$broken/source"
+  sed -i "$edit" "$broken/source/CMakeLists.txt"
+  [ $# -lt 5 ] || printf '%s\n' "$5" > "$broken/source/$4"
+  if cmake -S "$broken/source" -B "$broken/build" -DCMAKE_PREFIX_PATH="$prefix" > "$broken/log" 2>&1 &&
+     cmake --build "$broken/build" >> "$broken/log" 2>&1; then
+    fail "$what: the build passed"
+  elif ! grep -q "$expected" "$broken/log"; then
+    fail "$what: the build failed without saying \"$expected\":"
+    cat "$broken/log" >&2
+  elif [ -e "$broken/build/byte_tools.so" ]; then
+    fail "$what: the refused plug-in was left in the build"
+  else
+    echo "check-kit: $what: refused"
+  fi
+}
+expect_refused "a record named in RECORDS that the sources lack" "CountBytesMethod: undefined version" \
+  's/RECORDS ReverseBytesMethod CountByteMethod/RECORDS ReverseBytesMethod CountBytesMethod/'
+expect_refused "a plug-in that needs the C++ runtime" "needs libstdc++.so.6," \
+  's/SOURCES functions.cpp records.cpp/SOURCES functions.cpp records.cpp counter.cpp/' \
+  counter.cpp 'int* NewCounter() { return new int(0); }'
 
 # The two Debian packages, unpacked into a fresh root as dpkg would lay them out.
 if (cd "$build" && cpack -G DEB -B "$work/packages" > "$work/cpack.log" 2>&1); then
