@@ -20,10 +20,11 @@ function(zova_plugin_compile_options out)
       -fno-asynchronous-unwind-tables PARENT_SCOPE)
 endfunction()
 
-# What linking a plug-in needs besides its version script (see zova_add_plugin).
+# What linking a plug-in needs besides its version script (see zova_add_plugin); --no-undefined-version makes a
+# record that the script names and the sources lack stop the link.
 function(zova_plugin_link_options out)
   set(${out} -static-libgcc -Wl,--as-needed -Wl,--no-undefined -Wl,-Bsymbolic-functions -Wl,-z,relro -Wl,-z,now
-      -Wl,-z,noexecstack PARENT_SCOPE)
+      -Wl,-z,noexecstack -Wl,--no-undefined-version PARENT_SCOPE)
 endfunction()
 
 function(zova_add_plugin name)
@@ -67,9 +68,8 @@ function(zova_add_plugin name)
     VERBATIM)
   target_sources(${name} PRIVATE "${script}")
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${script}")
-  # --no-undefined-version: a record named here that the sources do not define stops the link.
   zova_plugin_link_options(link_options)
-  target_link_options(${name} PRIVATE ${link_options} -Wl,--no-undefined-version "-Wl,--version-script=${script}")
+  target_link_options(${name} PRIVATE ${link_options} "-Wl,--version-script=${script}")
 
   if(NOT DEFINED ZOVA_PLUGIN_LIBC_ONLY OR ZOVA_PLUGIN_LIBC_ONLY)
     set(readelf "${CMAKE_READELF}")
