@@ -112,7 +112,25 @@ void* Host::Lookup(const char* key) {
     if (recording_) lookups_.emplace_back(key);
   }
   if (lookupDelay_.count() > 0) std::this_thread::sleep_for(lookupDelay_);
+  MeetAt(key);
   return ServiceFor(key);
+}
+
+void Host::SetLookupMeeting(std::string key, int callers, std::chrono::milliseconds bound) {
+  std::lock_guard<std::mutex> hold(meeting_.mutex);
+  meeting_.key = std::move(key);
+  meeting_.callers = callers;
+  meeting_.bound = bound;
+  meeting_.arrived = 0;
+}
+
+void Host::MeetAt(std::string_view key) {
+  std::unique_lock<std::mutex> hold(meeting_.mutex);
+  if (meeting_.callers == 0 || key != meeting_.key) return;
+  if (meeting_.arrived++ == 0) meeting_.firstArrival = std::chrono::steady_clock::now();
+  meeting_.allHere.notify_all();
+  meeting_.allHere.wait_until(hold, meeting_.firstArrival + meeting_.bound,
+                              [&] { return meeting_.arrived >= meeting_.callers; });
 }
 
 // ---- Record
