@@ -37,6 +37,7 @@ constexpr InstalledDocument kDocuments[] = {
     {"share/doc/zova-codecs/README.md", "README.md"},
     {"share/doc/zova-codecs/host-interface.md", "docs/host-interface.md"},
     {"share/doc/zova-codecs/usage.md", "docs/usage.md"},
+    {"share/doc/zova-codecs/codec-rules.md", "docs/codec-rules.md"},
     {"share/doc/zova-codecs/copyright", "LICENSE"},
     {"share/man/man1/zova-host.1.gz", "docs/zova-host.1"},  // compressed
 };
