@@ -13,6 +13,7 @@
 
 #include "host/binding_table.h"
 #include "process_runner.h"
+#include "tools/zova_host/text_encodings.h"
 
 namespace zova_test {
 namespace {
@@ -160,6 +161,29 @@ TEST(ManPageTest, NamesExactlyTheOptionsOfHelp) {
   const std::set<std::string> helpOptions = OptionsNamedIn(help.out);
   ASSERT_TRUE(helpOptions.count("--plugin") && helpOptions.count("--seed")) << help.out;
   EXPECT_EQ(OptionsNamedIn(ManPageText()), helpOptions);
+}
+
+// apropos and whatis read the NAME line: a search for any of the three formats finds zova-host.
+TEST(ManPageTest, ItsNameLineNamesTheFormatsAndNoWordIsBroken) {
+  const std::string text = ManPageText();
+  std::smatch name;
+  ASSERT_TRUE(std::regex_search(text, name, std::regex("\n\\.SH NAME\n([^\n]*)\n")));
+  for (const char* word : {"zova-host - ", "Base64", "quoted-printable", "percent-encoding"}) {
+    EXPECT_NE(name[1].str().find(word), std::string::npos) << word << " is not in: " << name[1];
+  }
+  // Hyphenation off, so that no function name is split across lines.
+  EXPECT_NE(text.find("\n.nh\n"), std::string::npos);
+}
+
+// The table of text-encoding names in the manual page: each name zova-host takes, then its other spellings.
+TEST(ManPageTest, ListsEveryTextEncodingNameWithItsOtherSpellings) {
+  const std::string text = ManPageText();
+  for (const zova_host::TextEncodingName& known : zova_host::KnownTextEncodings()) {
+    std::string aliases = known.aliases;
+    for (size_t at = aliases.find(' '); at != std::string::npos; at = aliases.find(' ', at + 2)) aliases.replace(at, 1, ", ");
+    const std::string row = std::string(known.name) + std::string(15 - std::string(known.name).size(), ' ') + aliases;
+    EXPECT_NE(text.find("\n" + row + "\n"), std::string::npos) << "no row \"" << row << "\"";
+  }
 }
 
 TEST(ManPageTest, CarriesTheVersionOfZovaHost) {
