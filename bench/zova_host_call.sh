@@ -24,6 +24,9 @@ host="$build/bin/zova-host"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The calls read files only. Standard input closed: one that a job runner left open would cost each call the
+# tenth of a second zova-host waits on a pipe that no argument reads, to see whether data is coming.
+exec < /dev/null
 # 50,000,000 bytes from a seeded generator: every run and every machine times the same input.
 python3 -c 'import random, sys; sys.stdout.buffer.write(random.Random(50).randbytes(50_000_000))' > data.bin
 "$host" call EncodeBase64 @data.bin > data.b64
