@@ -23,6 +23,8 @@ if ! BUILD_DIR="$build" bash "$root/tools/build.sh" 2>&1 | tee "$work/build.log"
   exit 1
 fi
 host="$build/bin/zova-host"
+# Every call below reads files: standard input is not theirs to take, nor to be refused for.
+exec < /dev/null
 
 echo "The plug-in registers:"
 "$host" list | sed 's/^/  /'
