@@ -88,7 +88,7 @@ std::string HelpText() {
          "  zova-host call DecodeBase64 @photo.b64 > photo-again.jpg\n"
          "  zova-host call EncodeBase64 @photo.jpg 0        (one line, no line breaks)\n"
          "  cat photo.jpg | zova-host call EncodeBase64 @- 0\n"
-         "  printf 'caf\\303\\251' | zova-host -v call EncodeURLComponent; echo\n"
+         "  printf 'caf\\303\\251' | zova-host -v call EncodeURLComponent\n"
          "\n"
          "Exit status: 0 done; 1 nil result or failed check; 2 error (usage, files,\n"
          "plug-in loading or crash).\n";
