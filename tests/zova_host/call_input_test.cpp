@@ -105,6 +105,8 @@ TEST(OptionAfterNameTest, AnArgumentThatLooksLikeAnOptionNamesTheRule) {
        "zova-host: EncodeBase64 takes at most 2 arguments, not 3:" + declaration + "\"--plugin\"" + rule},
       {{"EncodeBase64", "abc", "-v"}, "", "", 2, "",
        "zova-host: lineWrap takes an Integer (a decimal number), not \"-v\"" + declaration + "\"-v\"" + rule},
+      {{"EncodeBase64", "abc", "-w", "0"}, "", "", 2, "",
+       "zova-host: EncodeBase64 takes at most 2 arguments, not 3:" + declaration + "\"-w\"" + rule},
       // Data that fits still goes through, with a note; a number or a lone dash is no option.
       {{"EncodeBase64", "-v"}, "", "", 0, "LXY=", "zova-host: note: \"-v\"" + note},
       {{"EncodeBase64", "--help"}, "", "", 0, "LS1oZWxw", "zova-host: note: \"--help\"" + note},

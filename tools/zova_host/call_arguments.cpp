@@ -146,8 +146,10 @@ bool LooksLikeOption(const std::string& text) {
                              "--timeout", "--all"}) {
     if (name == option) return true;
   }
-  // A long option of some other tool ("--wrap=76"): no codec argument is written so.
-  return text.size() > 2 && text.compare(0, 2, "--") == 0 && std::isalpha(static_cast<unsigned char>(text[2]));
+  // An option of some other tool ("--wrap=76", "-w"): a dash, or two, before a letter. A number ("-1") or a lone
+  // dash is none.
+  const size_t dashes = text.compare(0, 2, "--") == 0 ? 2 : text.compare(0, 1, "-") == 0 ? 1 : 0;
+  return dashes > 0 && text.size() > dashes && std::isalpha(static_cast<unsigned char>(text[dashes]));
 }
 
 MappedArguments MapArguments(const standin::Registration& function, const std::vector<std::string>& texts,

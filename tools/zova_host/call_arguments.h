@@ -15,7 +15,8 @@ struct MappedArguments {
   bool readsStandardInput = false;           // an argument was standard input, given as @- or left out
 };
 
-// The words of zova-host's own options, which after call's NAME are arguments like any other.
+// zova-host's own options and words that look like some tool's ("-w", "--wrap=76"), which after call's NAME
+// are arguments like any other.
 bool LooksLikeOption(const std::string& text);
 
 // Reads files and standard input as the arguments ask, makes the host strings and TextEncoding objects, and
