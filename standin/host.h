@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -195,16 +194,8 @@ class Host {
 
   mutable std::recursive_mutex mutex_;
   std::chrono::microseconds lookupDelay_{0};
-  struct LookupMeeting {
-    std::string key;
-    int callers = 0;
-    std::chrono::milliseconds bound{0};
-    int arrived = 0;
-    std::chrono::steady_clock::time_point firstArrival;
-    std::mutex mutex;
-    std::condition_variable allHere;
-  };
-  LookupMeeting meeting_;
+  struct LookupMeeting;  // made only for a host that meets, so that no other host carries its primitives
+  std::unique_ptr<LookupMeeting> meeting_;
   void MeetAt(std::string_view key);
   StringLayout layout_;
   bool recording_ = true;
