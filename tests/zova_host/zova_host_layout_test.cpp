@@ -38,6 +38,7 @@ constexpr InstalledDocument kDocuments[] = {
     {"share/doc/zova-codecs/README.md", "README.md"},
     {"share/doc/zova-codecs/host-interface.md", "docs/host-interface.md"},
     {"share/doc/zova-codecs/usage.md", "docs/usage.md"},
+    {"share/doc/zova-codecs/codec-rules.md", "docs/codec-rules.md"},
     {"share/doc/zova-codecs/copyright", "LICENSE"},
     {"share/doc/zova-codecs/changelog.gz", "cmake/debian/changelog"},  // compressed
     {"share/man/man1/zova-host.1.gz", "docs/zova-host.1"},  // compressed
