@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times `zova-host call` of each of the six functions on 50 MB against coreutils base64, measures each call's
-# peak memory, and rewrites the README's zova-host timing block with the table of this one run.
+# peak memory, and rewrites the zova-host timing block of docs/benchmarks.md with the table of this one run.
 #   bench/zova_host_call.sh              # RUNS (default 15) timed runs of each command, after 3 warm-up runs
 # Wall times are hyperfine's medians; peak memory is the median of three runs' "Maximum resident set size"
 # from /usr/bin/time -v. Standard output goes to /dev/null for every command, so no one pays for writing.
@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-release}"
 runs="${RUNS:-15}"
-readme="$root/README.md"
+readme="$root/docs/benchmarks.md"
 
 grep -q '^<!-- zova-host-timing:begin -->$' "$readme" && grep -q '^<!-- zova-host-timing:end -->$' "$readme" || {
   echo "$readme has no zova-host timing block to rewrite" >&2
@@ -24,6 +24,9 @@ host="$build/bin/zova-host"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The calls read files only. Standard input closed: one that a job runner left open would cost each call the
+# tenth of a second zova-host waits on a pipe that no argument reads, to see whether data is coming.
+exec < /dev/null
 # 50,000,000 bytes from a seeded generator: every run and every machine times the same input.
 python3 -c 'import random, sys; sys.stdout.buffer.write(random.Random(50).randbytes(50_000_000))' > data.bin
 "$host" call EncodeBase64 @data.bin > data.b64

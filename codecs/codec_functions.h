@@ -6,5 +6,5 @@
 // Each takes the host string handle of `data` (nil reads as empty) and returns a new string, or nil for a nil
 // input; the result's one reference passes to the host. None is exported: the host reaches them by record.
 #define ZOVA_FUNCTION(name, parameters, declaration) ZOVAstringStruct* name parameters;
-#include "host/function_list.h"
+#include "codecs/function_list.h"
 #undef ZOVA_FUNCTION

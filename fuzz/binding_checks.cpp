@@ -398,7 +398,7 @@ class Program {
     what_ = "PluginEntry()";
     static constexpr const char* kRecords[] = {
 #define ZOVA_FUNCTION(name, parameters, declaration) #name "Method",
-#include "host/function_list.h"
+#include "codecs/function_list.h"
 #undef ZOVA_FUNCTION
     };
     auto entry = reinterpret_cast<void (*)()>(plugin_.Symbol("PluginEntry"));

@@ -1,4 +1,4 @@
-// The binding list, the function list and the fixed exports as data, for tools and tests that check or describe them.
+// The binding list and the fixed exports as data, for tools and tests that check or describe them.
 #pragma once
 
 #include <string>
@@ -23,26 +23,11 @@ inline const std::vector<BindingRow>& BindingRows() {
   return rows;
 }
 
-// One of the six functions, from the function list: its name (its record is exported as <name>Method) and the
-// declaration its record hands the host, in registration order.
-struct FunctionRow {
-  const char* name;
-  const char* declaration;
-};
-
-inline const std::vector<FunctionRow>& FunctionRows() {
-  static const std::vector<FunctionRow> rows = {
-#define ZOVA_FUNCTION(name, parameters, declaration) {#name, declaration},
-#include "host/function_list.h"
-#undef ZOVA_FUNCTION
-  };
-  return rows;
-}
-
 // The demangled signature of a binding, as `nm -DC` shows it: "ZOVACString(ZOVAstringStruct*)".
 inline std::string Signature(const BindingRow& row) { return std::string(row.name) + row.parameters; }
 
-// Every symbol the plug-in exports, undecorated names and demangled C++ signatures alike.
+// Every symbol the binding layer exports in each plug-in, undecorated names and demangled C++ signatures alike;
+// the plug-in's own method records come on top.
 inline std::vector<std::string> ExpectedExports() {
   std::vector<std::string> names = {
 #define ZOVA_C_EXPORT(symbol) #symbol,

@@ -6,5 +6,5 @@
 // The declarations are the host language's own syntax; the host parses them and applies their defaults.
 #define ZOVA_FUNCTION(name, parameters, declaration) \
   ZOVAmethodDefinition name##Method = {reinterpret_cast<const void*>(&name), 0, declaration, kZOVAConsoleSafeFlag};
-#include "host/function_list.h"
+#include "codecs/function_list.h"
 #undef ZOVA_FUNCTION

@@ -4,5 +4,5 @@
 #include "host/zova_types.h"
 
 #define ZOVA_FUNCTION(name, parameters, declaration) ZOVA_EXPORT extern ZOVAmethodDefinition name##Method;
-#include "host/function_list.h"
+#include "codecs/function_list.h"
 #undef ZOVA_FUNCTION

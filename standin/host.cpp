@@ -1,7 +1,11 @@
 // The stand-in host's resolver, its built-in services, and calling registered functions by declaration.
 #include "standin/host.h"
 
+#include <pthread.h>
+#include <time.h>
+
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <thread>
@@ -63,6 +67,34 @@ bool ParseInteger(std::string_view text, int32_t* value) {
 
 }  // namespace
 
+// The pthread primitives themselves, initialised and destroyed by their own calls: race detectors such as DRD
+// take a std::condition_variable, which libstdc++ sets up without pthread_cond_init, for no condition variable.
+struct Host::LookupMeeting {
+  LookupMeeting(std::string meetingKey, int meetingCallers, std::chrono::milliseconds meetingBound)
+      : key(std::move(meetingKey)), callers(meetingCallers), bound(meetingBound) {
+    pthread_mutex_init(&mutex, nullptr);
+    pthread_condattr_t clock;
+    pthread_condattr_init(&clock);
+    pthread_condattr_setclock(&clock, CLOCK_MONOTONIC);
+    pthread_cond_init(&allHere, &clock);
+    pthread_condattr_destroy(&clock);
+  }
+  ~LookupMeeting() {
+    pthread_cond_destroy(&allHere);
+    pthread_mutex_destroy(&mutex);
+  }
+  LookupMeeting(const LookupMeeting&) = delete;
+  LookupMeeting& operator=(const LookupMeeting&) = delete;
+
+  const std::string key;
+  const int callers;
+  const std::chrono::milliseconds bound;
+  int arrived = 0;
+  timespec deadline{};  // on CLOCK_MONOTONIC, set by the first to arrive
+  pthread_mutex_t mutex;
+  pthread_cond_t allHere;
+};
+
 Host::Host(StringLayout layout) : layout_(layout), previous_(gCurrent) { gCurrent = this; }
 
 Host::~Host() {
@@ -112,7 +144,31 @@ void* Host::Lookup(const char* key) {
     if (recording_) lookups_.emplace_back(key);
   }
   if (lookupDelay_.count() > 0) std::this_thread::sleep_for(lookupDelay_);
+  MeetAt(key);
   return ServiceFor(key);
+}
+
+// Set before the threads that meet are started, which orders it before their lookups.
+void Host::SetLookupMeeting(std::string key, int callers, std::chrono::milliseconds bound) {
+  meeting_ = std::make_unique<LookupMeeting>(std::move(key), callers, bound);
+}
+
+void Host::MeetAt(std::string_view key) {
+  if (!meeting_ || key != meeting_->key) return;
+  LookupMeeting& meeting = *meeting_;
+  pthread_mutex_lock(&meeting.mutex);
+  if (meeting.arrived++ == 0) {
+    clock_gettime(CLOCK_MONOTONIC, &meeting.deadline);
+    const auto bound = std::chrono::duration_cast<std::chrono::nanoseconds>(meeting.bound).count();
+    const long long nanoseconds = meeting.deadline.tv_nsec + bound % 1000000000;
+    meeting.deadline.tv_sec += time_t(bound / 1000000000 + nanoseconds / 1000000000);
+    meeting.deadline.tv_nsec = long(nanoseconds % 1000000000);
+  }
+  pthread_cond_broadcast(&meeting.allHere);
+  while (meeting.arrived < meeting.callers) {
+    if (pthread_cond_timedwait(&meeting.allHere, &meeting.mutex, &meeting.deadline) == ETIMEDOUT) break;
+  }
+  pthread_mutex_unlock(&meeting.mutex);
 }
 
 // ---- Record

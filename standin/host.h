@@ -106,6 +106,10 @@ class Host {
   // The resolver waits this long before each answer, outside the host's lock: long enough, and calls made on
   // several threads at once are all inside their first lookups together.
   void SetLookupDelay(std::chrono::microseconds delay) { lookupDelay_ = delay; }
+  // Each lookup of `key` waits, before its answer, until `callers` lookups of it have arrived or `bound` has
+  // passed since the first: callers that race to a first lookup are then certain to be inside it together,
+  // however the machine schedules them.
+  void SetLookupMeeting(std::string key, int callers, std::chrono::milliseconds bound);
 
   // ---- What the plug-in asked and did. Lookups and service calls are recorded unless turned off, which
   // leaves only the string requests' counts and the misuses.
@@ -190,6 +194,9 @@ class Host {
 
   mutable std::recursive_mutex mutex_;
   std::chrono::microseconds lookupDelay_{0};
+  struct LookupMeeting;  // made only for a host that meets, so that no other host carries its primitives
+  std::unique_ptr<LookupMeeting> meeting_;
+  void MeetAt(std::string_view key);
   StringLayout layout_;
   bool recording_ = true;
   bool retagInPlace_ = false;

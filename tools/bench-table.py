@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the README's benchmark table from one run's JSON (zova_bench and binding_bench, medians of repetitions).
+"""Writes the benchmark table of docs/benchmarks.md from one run's JSON (zova_bench and binding_bench, medians of repetitions).
 
-Everything between the README's bench-table markers is replaced: the machine, the commit, the date, the tables,
-and the goal checks, each made from this run's figures alone. tools/run-bench.sh --readme runs it.
+Everything between the page's bench-table markers is replaced: the machine, the commit, the date, the tables,
+and the goal checks, each made from this run's figures alone. tools/run-bench.sh --table runs it.
 """
 import argparse
 import json
@@ -330,7 +330,7 @@ def generate(args):
     commit = args.commit + (" + uncommitted changes" if args.dirty else "")
     peers = context.get("peers") or "none"
 
-    lines = [BEGIN, "<!-- Written by tools/run-bench.sh --readme (tools/bench-table.py): do not edit by hand. -->", ""]
+    lines = [BEGIN, "<!-- Written by tools/run-bench.sh --table (tools/bench-table.py): do not edit by hand. -->", ""]
     lines.append(f"Measured on {args.date} at commit `{commit}`: {cores} cores, `{model}`"
                  f" ({', '.join(levels) or 'no SIMD flags read'}), {compiler}, a 32-bit build at -O2. Medians of "
                  f"{args.repetitions} repetitions of at least {args.min_time} s each, in MB/s (10^6 bytes of codec "
@@ -360,7 +360,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--zova", required=True, help="zova_bench JSON output")
     parser.add_argument("--binding", help="binding_bench JSON output")
-    parser.add_argument("--readme", required=True, help="the README to rewrite between the markers")
+    parser.add_argument("--page", required=True, help="the page to rewrite between the markers")
     parser.add_argument("--commit", required=True)
     parser.add_argument("--dirty", action="store_true", help="the tree had uncommitted changes when built")
     parser.add_argument("--date", required=True)
@@ -368,13 +368,13 @@ def main():
     parser.add_argument("--min-time", required=True)
     args = parser.parse_args()
 
-    with open(args.readme) as f:
+    with open(args.page) as f:
         readme = f.read()
     pattern = re.compile(re.escape(BEGIN) + ".*?" + re.escape(END), re.S)
     if not pattern.search(readme):
-        sys.exit(f"{args.readme} has no {BEGIN} ... {END} section to rewrite")
+        sys.exit(f"{args.page} has no {BEGIN} ... {END} section to rewrite")
     block = generate(args)
-    with open(args.readme, "w") as f:
+    with open(args.page, "w") as f:
         f.write(pattern.sub(lambda _: block, readme, count=1))
     print(block)
 

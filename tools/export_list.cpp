@@ -1,4 +1,5 @@
-// Writes the plug-in's linker version script from the binding list: these symbols and no others are exported.
+// Writes the template of every plug-in's linker version script from the binding list: the binding layer's
+// symbols, a line that zova_add_plugin replaces with the plug-in's own records, and nothing else exported.
 #include <cstdio>
 
 #include "host/binding_table.h"
@@ -11,6 +12,7 @@ int main() {
 #include "host/fixed_exports.h"
 #undef ZOVA_C_EXPORT
 #undef ZOVA_CXX_EXPORT
+  std::puts("    @ZOVA_PLUGIN_RECORDS@");
   std::puts("    extern \"C++\" {");
 #define ZOVA_C_EXPORT(symbol)
 #define ZOVA_CXX_EXPORT(signature) std::printf("      \"%s\";\n", signature);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/binding_table.h"
+#include "codecs/function_rows.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct Section {
 };
 
 std::string BeginMarker(const char* list) {
-  return std::string("<!-- Generated from host/") + list +
+  return std::string("<!-- Generated from ") + list +
          " by zova_interface_table: do not edit by hand. "
          "`cmake --build build --target update_host_interface_doc` rewrites it. -->";
 }
@@ -71,7 +72,7 @@ bool Note(const std::map<std::string, std::string>& notes, const std::string& na
 bool KeyTables(Section* section) {
   section->what = "key table";
   section->list = "binding list";
-  section->begin = BeginMarker("binding_list.h");
+  section->begin = BeginMarker("host/binding_list.h");
   section->end = "<!-- End of the generated tables. -->";
   std::ostringstream text;
   size_t keyed = 0, local = 0;
@@ -103,7 +104,7 @@ bool KeyTables(Section* section) {
 
 // The six records in registration order, each with the declaration it hands the host.
 Section RecordTable() {
-  Section section{"record table", "function list", BeginMarker("function_list.h"),
+  Section section{"record table", "function list", BeginMarker("codecs/function_list.h"),
                   "<!-- End of the generated record table. -->", ""};
   std::ostringstream text;
   text << section.begin << "\n\n| Record | Declaration |\n|---|---|\n";

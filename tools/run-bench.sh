@@ -2,10 +2,10 @@
 # Installs what the benchmarks need (the comparison libraries too), builds Release into build-release/
 # (override with BUILD_DIR), and runs both benchmark programs. Arguments go to zova_bench, e.g.
 #   tools/run-bench.sh --benchmark_filter=DecodeBase64
-#   tools/run-bench.sh --readme     # the whole matrix, then the README's table rewritten from this run
+#   tools/run-bench.sh --table      # the whole matrix, then the table of docs/benchmarks.md rewritten from this run
 # REPETITIONS (default 5) runs each benchmark that often and reports the median; MIN_TIME (default 0.2) is the
 # least time in seconds of one repetition. The JSON of the run stays in the build directory.
-# FILTER runs a subset of zova_bench's matrix, with --readme too (the table then says which): a regular
+# FILTER runs a subset of zova_bench's matrix, with --table too (the table then says which): a regular
 # expression over the names Operation/shape/size/contender, e.g. FILTER='/(64|256)/' for the small calls,
 # FILTER='/33554432/' for the large ones, FILTER='^DecodeBase64/' for one operation. The whole matrix takes
 # about 20 minutes at the defaults. COPY=avx2 (or portable, sse2, ssse3) runs the codecs on the copy of the
@@ -16,21 +16,23 @@ build="${BUILD_DIR:-$root/build-release}"
 repetitions="${REPETITIONS:-5}"
 min_time="${MIN_TIME:-0.2}"
 
-readme=false
-if [ "${1:-}" = "--readme" ]; then
-  readme=true
+# The page whose bench-table block the run rewrites. --readme, the option's older name, still works.
+page="docs/benchmarks.md"
+table=false
+if [ "${1:-}" = "--table" ] || [ "${1:-}" = "--readme" ]; then
+  table=true
   shift
   if [ $# -gt 0 ]; then
-    echo "run-bench.sh: --readme runs the whole matrix and takes no other arguments" >&2
+    echo "run-bench.sh: --table runs the whole matrix and takes no other arguments" >&2
     exit 2
   fi
 fi
 
-# The commit the figures belong to, read before building. The README is left out of the check: a table this
-# command wrote and nobody has committed yet changes nothing that is measured.
+# The commit the figures belong to, read before building. The benchmark page is left out of the check: a table
+# this command wrote and nobody has committed yet changes nothing that is measured.
 commit="$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
 dirty=()
-if [ -n "$(git -C "$root" status --porcelain --untracked-files=no -- . ':(exclude)README.md' 2>/dev/null)" ]; then
+if [ -n "$(git -C "$root" status --porcelain --untracked-files=no -- . ':(exclude)$page' 2>/dev/null)" ]; then
   dirty=(--dirty)
 fi
 
@@ -51,8 +53,8 @@ fi
 ZOVA_BENCH_COPY="${COPY:-}" "$build/bin/zova_bench" "${aggregate[@]}" "${filter[@]}" \
   --benchmark_out="$build/zova_bench.json" "$@"
 
-if $readme; then
+if $table; then
   python3 "$root/tools/bench-table.py" --zova "$build/zova_bench.json" --binding "$build/binding_bench.json" \
-    --readme "$root/README.md" --commit "$commit" "${dirty[@]}" --date "$(date -u +%Y-%m-%d)" \
+    --page "$root/$page" --commit "$commit" "${dirty[@]}" --date "$(date -u +%Y-%m-%d)" \
     --repetitions "$repetitions" --min-time "$min_time"
 fi

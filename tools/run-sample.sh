@@ -5,16 +5,26 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
+sample="${1:-$root/tools/sample.txt}"
+# The file first: a mistyped name is worth saying before minutes of building, not after.
+if [ ! -f "$sample" ] || [ ! -r "$sample" ]; then
+  echo "run-sample.sh: $sample is not a readable file (give a file to encode, or nothing for tools/sample.txt)" >&2
+  exit 2
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+
+# What is missing gets installed first, in view: setup.sh says what it installs.
+bash "$root/tools/setup.sh"
 # Named as the user would type it: relative to the directory they run this from, when it lies inside it.
-echo "Building into ${build#"$PWD"/} ..."
-if ! BUILD_DIR="$build" bash "$root/tools/build.sh" > "$work/build.log" 2>&1; then
+echo "Building into ${build#"$PWD"/} (a few minutes the first time) ..."
+if ! BUILD_DIR="$build" bash "$root/tools/build.sh" 2>&1 | tee "$work/build.log" | bash "$root/tools/build-progress.sh"; then
   cat "$work/build.log" >&2
   exit 1
 fi
 host="$build/bin/zova-host"
-sample="${1:-$root/tools/sample.txt}"
+# Every call below reads files: standard input is not theirs to take, nor to be refused for.
+exec < /dev/null
 
 echo "The plug-in registers:"
 "$host" list | sed 's/^/  /'

@@ -17,9 +17,15 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
+echo "setup.sh: installing what building and testing need: ${missing[*]}"
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup.sh: adding the i386 architecture to dpkg (dpkg --add-architecture i386), for the 32-bit libraries"
   $sudo dpkg --add-architecture i386
 fi
+echo "setup.sh: updating the package lists (apt-get update) ..."
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "setup.sh: installing (apt-get install) ..."
+# One line per package unpacked and set up, so that a long install shows it is moving.
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" |
+  grep --line-buffered -E '^(Unpacking|Setting up) ' || true
+echo "setup.sh: done"

@@ -28,9 +28,13 @@ using standin::rows::Kind;
 
 constexpr int kThreads = 8;
 constexpr int kRounds = 2;  // the first calls, then calls that find every service cached
-// Long enough for eight threads released together to be inside the same first lookup, short enough for some
-// sixty keys in a row.
+// Long enough for threads released together to be inside the same first lookups of most keys, short enough
+// for some sixty keys in a row.
 constexpr auto kLookupDelay = std::chrono::milliseconds(4);
+// The lock service's first lookup holds every thread until all have arrived, so that they certainly meet in
+// it; the bound only keeps a thread that never comes from hanging the test.
+constexpr char kMeetingKey[] = "ZOVALockString";
+constexpr auto kMeetingBound = std::chrono::seconds(30);
 
 constexpr uint64_t k5Point8 = 0x4017333333333333;  // the version service's answer: an old host, so registrations shrink
 constexpr size_t kRecordWords = 24;
@@ -279,6 +283,7 @@ TEST_F(ConcurrencyTest, FirstCallsOnEightThreadsAtOnceGiveWhatOneThreadWould) {
   const uint32_t kEncodings[] = {standin::kEncodingUTF8, standin::kEncodingLatin1, standin::kEncodingUTF16LE};
   for (int t = 0; t < kThreads; ++t) encodings_[t] = host_.NewTextEncoding(kEncodings[t % 3]);
   host_.SetLookupDelay(kLookupDelay);
+  host_.SetLookupMeeting(kMeetingKey, kThreads, kMeetingBound);
   host_.ClearRecord();
   ASSERT_TRUE(RanOnManyThreads());
 
@@ -293,8 +298,8 @@ TEST_F(ConcurrencyTest, FirstCallsOnEightThreadsAtOnceGiveWhatOneThreadWould) {
       EXPECT_GE(asked[binding.key], 1u) << binding.key;
     }
   }
-  // The first calls really raced: several threads were inside the first lookup of the lock service at once.
-  EXPECT_GE(asked["ZOVALockString"], 2u) << "the threads did not meet in their first calls";
+  // The first calls really raced: every thread was inside the first lookup of the lock service at once.
+  EXPECT_EQ(asked[kMeetingKey], size_t(kThreads)) << "the threads did not meet in their first calls";
 
   // Each service call arrived once per call made, with its arguments unchanged.
   std::map<std::pair<std::string, std::vector<uint32_t>>, int> recorded;
@@ -303,7 +308,7 @@ TEST_F(ConcurrencyTest, FirstCallsOnEightThreadsAtOnceGiveWhatOneThreadWould) {
   }
   for (const auto& [call, count] : expectedCalls_) {
     std::string words;
-    for (uint32_t w : call.second) words += " " + std::to_string(w);
+    for (uint32_t w : call.second) words.append(" ").append(std::to_string(w));  // not " " + ...: a false -Wrestrict at -O3
     EXPECT_EQ(recorded[call], count) << call.first << "(" << words << " )";
   }
 

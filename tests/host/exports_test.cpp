@@ -8,13 +8,19 @@
 namespace zova_test {
 namespace {
 
+// The codec plug-in's own method records, exported beside the binding layer's symbols.
+constexpr const char* kCodecRecords[] = {"EncodeBase64Method",          "DecodeBase64Method",
+                                         "EncodeQuotedPrintableMethod", "DecodeQuotedPrintableMethod",
+                                         "EncodeURLComponentMethod",    "DecodeURLComponentMethod"};
+
 TEST(ExportsTest, ExportsExactlyTheInterfaceWithItsDecoratedSignatures) {
   std::vector<standin::ExportedSymbol> symbols;
   std::string error;
   ASSERT_TRUE(standin::ReadDynamicSymbols(PluginPath(), &symbols, nullptr, &error)) << error;
   std::multiset<std::string> exported;
   for (const auto& symbol : symbols) exported.insert(symbol.demangled);
-  const std::vector<std::string> expected = zova::ExpectedExports();
+  std::vector<std::string> expected = zova::ExpectedExports();
+  for (const char* record : kCodecRecords) expected.push_back(record);
   const std::multiset<std::string> wanted(expected.begin(), expected.end());
   for (const auto& name : wanted) EXPECT_EQ(exported.count(name), 1u) << "missing or doubled: " << name;
   for (const auto& name : exported) EXPECT_EQ(wanted.count(name), 1u) << "exported but not in the interface: " << name;

@@ -1,7 +1,10 @@
 // The stand-in host's own machinery, which every other test relies on: declarations, guard pages, sentinels.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "standin/declaration.h"
 #include "standin/fault_report.h"
@@ -236,6 +239,28 @@ TEST(StandInStringTest, DefineEncodingCopiesTheBytesWithTheEncodingAttached) {
   EXPECT_EQ(tagged->refCount, 1);
   EXPECT_EQ(s->refCount, 1) << "the argument stays the caller's";
   EXPECT_EQ(host.DefineEncoding(s, nullptr)->encoding, standin::kNoEncoding);
+}
+
+// The meeting holds the first caller of its key until the others arrive; other keys pass; a caller that waits
+// alone is let go when the bound has passed, so a thread that never comes cannot hang a test.
+TEST(LookupMeetingTest, HoldsTheFirstCallersUntilAllHaveArrivedOrTheBoundHasPassed) {
+  standin::Host host;
+  host.SetLookupMeeting("ZOVALockString", 2, std::chrono::seconds(30));
+  std::atomic<bool> firstReturned{false};
+  std::thread first([&] {
+    EXPECT_NE(host.Lookup("ZOVALockString"), nullptr);
+    firstReturned = true;
+  });
+  EXPECT_NE(host.Lookup("ZOVABuildString"), nullptr);  // another key does not wait
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(firstReturned) << "the first caller went on alone";
+  EXPECT_NE(host.Lookup("ZOVALockString"), nullptr);
+  first.join();
+  EXPECT_TRUE(firstReturned);
+
+  standin::Host alone;
+  alone.SetLookupMeeting("ZOVALockString", 2, std::chrono::milliseconds(20));
+  EXPECT_NE(alone.Lookup("ZOVALockString"), nullptr);  // returns once 20 ms have passed
 }
 
 }  // namespace

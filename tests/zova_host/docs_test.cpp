@@ -1,5 +1,6 @@
-// The documents against what they describe: the README's codec rules and the installed usage page run as shown,
-// the manual page has the options of zova-host --help, and the README counts the binding list as it is.
+// The documents against what they describe: the codec rules, zova-host's page, and the README's and the usage
+// page's examples for an installed user run as shown; the manual page has the options of zova-host --help; and
+// the architecture page counts the binding list as it is.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "host/binding_table.h"
 #include "tests/process_runner.h"
+#include "tools/zova_host/text_encodings.h"
 
 namespace zova_test {
 namespace {
@@ -103,31 +105,37 @@ void ExpectEachExampleGivesItsOutput(const std::vector<Example>& examples, const
   }
 }
 
-TEST(DocsExampleTest, TheReadmesCodecRulesGiveTheOutputShown) {
+TEST(DocsExampleTest, TheCodecRulesGiveTheOutputShown) {
   ScratchDirectory scratch;
-  const std::string readme = fs::path(ZOVA_SOURCE_DIR) / "README.md";
-  ExpectEachExampleGivesItsOutput(ExamplesIn(ReadFile(readme), "Codec rules"), "README.md",
+  const std::string rules = fs::path(ZOVA_SOURCE_DIR) / "docs/codec-rules.md";
+  ExpectEachExampleGivesItsOutput(ExamplesIn(ReadFile(rules), "Codec rules"), "docs/codec-rules.md",
                                   fs::path(ZOVA_HOST_PATH).parent_path().string(), scratch.path());
 }
 
-// The zova-host section's examples run from the checkout's root on the build in its build/ folder, where the
-// README's quick start puts it; another build folder has other paths, and the examples do not speak of it.
-TEST(DocsExampleTest, TheReadmesZovaHostExamplesGiveTheOutputShown) {
+// zova-host's page runs from the checkout's root on the build in its build/ folder, where the README's quick
+// start puts it; another build folder has other paths, and the examples do not speak of it.
+TEST(DocsExampleTest, TheZovaHostPagesExamplesGiveTheOutputShown) {
   const fs::path source = fs::canonical(ZOVA_SOURCE_DIR);
   if (fs::canonical(ZOVA_BINARY_DIR) != source / "build") {
     GTEST_SKIP() << "the examples run on <checkout>/build, and this build is in " << ZOVA_BINARY_DIR;
   }
-  ExpectEachExampleGivesItsOutput(ExamplesIn(ReadFile(source / "README.md"), "zova-host, the command-line host"),
-                                  "README.md", "/nonexistent", source.string());
+  ExpectEachExampleGivesItsOutput(ExamplesIn(ReadFile(source / "docs/zova-host.md"), ""), "docs/zova-host.md",
+                                  "/nonexistent", source.string());
 }
 
-TEST(DocsExampleTest, TheInstalledUsagePageRunsAsShownForAnInstalledUser) {
-  ScratchDirectory prefix, home;
+// The installed README's examples for a user and the installed usage page, run with the installed zova-host
+// on the PATH from a directory of the user's own.
+TEST(DocsExampleTest, TheInstalledReadmeAndUsagePageRunAsShownForAnInstalledUser) {
+  ScratchDirectory prefix;
   Ran install = RunProgram(ZOVA_CMAKE_COMMAND, {"--install", ZOVA_BINARY_DIR, "--prefix", prefix.path()});
   ASSERT_EQ(install.exitStatus, 0) << install.out << install.err;
-  const fs::path usage = fs::path(prefix.path()) / "share/doc/zova-codecs/usage.md";
-  ExpectEachExampleGivesItsOutput(ExamplesIn(ReadFile(usage), ""), "usage.md",
-                                  (fs::path(prefix.path()) / "bin").string(), home.path());
+  const fs::path documents = fs::path(prefix.path()) / "share/doc/zova-codecs";
+  const std::string bin = (fs::path(prefix.path()) / "bin").string();
+  const std::pair<const char*, const char*> pages[] = {{"README.md", "Calling the functions"}, {"usage.md", ""}};
+  for (const auto& [page, section] : pages) {
+    ScratchDirectory home;
+    ExpectEachExampleGivesItsOutput(ExamplesIn(ReadFile(documents / page), section), page, bin, home.path());
+  }
 }
 
 // The options a text names: "-x" or "--name" standing on their own, not inside words such as "zova-host".
@@ -155,6 +163,29 @@ TEST(ManPageTest, NamesExactlyTheOptionsOfHelp) {
   EXPECT_EQ(OptionsNamedIn(ManPageText()), helpOptions);
 }
 
+// apropos and whatis read the NAME line: a search for any of the three formats finds zova-host.
+TEST(ManPageTest, ItsNameLineNamesTheFormatsAndNoWordIsBroken) {
+  const std::string text = ManPageText();
+  std::smatch name;
+  ASSERT_TRUE(std::regex_search(text, name, std::regex("\n\\.SH NAME\n([^\n]*)\n")));
+  for (const char* word : {"zova-host - ", "Base64", "quoted-printable", "percent-encoding"}) {
+    EXPECT_NE(name[1].str().find(word), std::string::npos) << word << " is not in: " << name[1];
+  }
+  // Hyphenation off, so that no function name is split across lines.
+  EXPECT_NE(text.find("\n.nh\n"), std::string::npos);
+}
+
+// The table of text-encoding names in the manual page: each name zova-host takes, then its other spellings.
+TEST(ManPageTest, ListsEveryTextEncodingNameWithItsOtherSpellings) {
+  const std::string text = ManPageText();
+  for (const zova_host::TextEncodingName& known : zova_host::KnownTextEncodings()) {
+    std::string aliases = known.aliases;
+    for (size_t at = aliases.find(' '); at != std::string::npos; at = aliases.find(' ', at + 2)) aliases.replace(at, 1, ", ");
+    const std::string row = std::string(known.name) + std::string(15 - std::string(known.name).size(), ' ') + aliases;
+    EXPECT_NE(text.find("\n" + row + "\n"), std::string::npos) << "no row \"" << row << "\"";
+  }
+}
+
 TEST(ManPageTest, CarriesTheVersionOfZovaHost) {
   Ran version = RunZovaHost({"--version"});
   ASSERT_EQ(version.exitStatus, 0);
@@ -165,8 +196,8 @@ TEST(ManPageTest, CarriesTheVersionOfZovaHost) {
   EXPECT_EQ(title[1].str() + "\n", number);
 }
 
-// The README's counts of the binding list, whose wrapped lines are read as one text.
-TEST(ReadmeTest, CountsTheBindingListAsItIs) {
+// The architecture page's counts of the binding list, whose wrapped lines are read as one text.
+TEST(ArchitecturePageTest, CountsTheBindingListAsItIs) {
   size_t rows = 0, keyed = 0, plain = 0, gated = 0, own = 0, local = 0;
   for (const zova::BindingRow& row : zova::BindingRows()) {
     const std::string kind = row.kind;
@@ -177,19 +208,22 @@ TEST(ReadmeTest, CountsTheBindingListAsItIs) {
     own += kind == "Own";
     local += kind == "Local";
   }
-  const std::string readme = std::regex_replace(ReadFile(fs::path(ZOVA_SOURCE_DIR) / "README.md"),
-                                                std::regex("\\s+"), " ");
+  const std::string page = std::regex_replace(ReadFile(fs::path(ZOVA_SOURCE_DIR) / "docs/architecture.md"),
+                                              std::regex("\\s+"), " ");
   const std::string n = std::to_string(keyed);
   for (const std::string& phrase :
        {"(" + n + " bindings, one resolver key each)", "It has " + std::to_string(rows) + " lines",
         "the " + n + " bindings that ask the resolver", "(" + std::to_string(plain) + " that pass their call on",
         std::to_string(gated) + " version-gated registrations", std::to_string(own) + " with a fallback",
         "the " + std::to_string(local) + " exported functions", std::to_string(local) + " exported functions compute"}) {
-    EXPECT_NE(readme.find(phrase), std::string::npos) << "README.md lacks \"" << phrase << "\"";
+    EXPECT_NE(page.find(phrase), std::string::npos) << "docs/architecture.md lacks \"" << phrase << "\"";
   }
   static const std::regex bindings("([0-9,]+) bindings");
-  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), bindings); it != std::sregex_iterator(); ++it) {
-    EXPECT_EQ((*it)[1].str(), n) << "README.md: \"" << (*it)[0] << "\"";
+  for (const char* document : {"README.md", "docs/architecture.md"}) {
+    const std::string text = ReadFile(fs::path(ZOVA_SOURCE_DIR) / document);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), bindings); it != std::sregex_iterator(); ++it) {
+      EXPECT_EQ((*it)[1].str(), n) << document << ": \"" << (*it)[0] << "\"";
+    }
   }
 }
 

@@ -84,7 +84,6 @@ TEST_F(CallTest, StringArgumentsComeFromTextFilesOrStandardInput) {
       {{}, bytes, bytes},                   // a String parameter left without an argument reads standard input
       {{}, "", ""},
       {{"-1"}, "", "-1"},                   // text that looks like a number or an option is still text
-      {{"--plugin"}, "", "--plugin"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"call", "EncodeBase64"};
@@ -94,6 +93,11 @@ TEST_F(CallTest, StringArgumentsComeFromTextFilesOrStandardInput) {
     const int width = c.arguments.size() > 1 ? 0 : 76;
     EXPECT_EQ(Output(arguments, options), zova_test::ReferenceEncodeBase64(c.bytes, width)) << ::testing::PrintToString(c.arguments);
   }
+  // An option's word is text too, with a note that options go before the name.
+  Ran option = RunZovaHost({"call", "EncodeBase64", "--plugin"});
+  EXPECT_EQ(option.exitStatus, 0) << option.err;
+  EXPECT_EQ(option.out, zova_test::ReferenceEncodeBase64("--plugin", 76));
+  EXPECT_TRUE(option.err.starts_with("zova-host: note: \"--plugin\" after the function's name")) << option.err;
 }
 
 TEST_F(CallTest, ResultBytesReachStandardOutputExactly) {
@@ -187,6 +191,24 @@ TEST_F(CallTest, TextEncodingNamesMapToTheHostsNumbers) {
       {"0x12345", "0x00012345"},
       {"nil", "0xFFFF (none)"},
       {"NIL", "0xFFFF (none)"},
+      // Other spellings of the same encodings.
+      {"UTF8", "0x08000100 (UTF-8)"},
+      {"ascii", "0x0600 (US-ASCII)"},
+      {"ANSI_X3.4-1968", "0x0600 (US-ASCII)"},
+      {"latin1", "0x0201 (ISO-8859-1)"},
+      {"Latin-1", "0x0201 (ISO-8859-1)"},
+      {"ISO8859-1", "0x0201 (ISO-8859-1)"},
+      {"iso_8859-1", "0x0201 (ISO-8859-1)"},
+      {"L1", "0x0201 (ISO-8859-1)"},
+      {"cp1252", "0x0500 (windows-1252)"},
+      {"utf16le", "0x14000100 (UTF-16LE)"},
+      {"UTF32BE", "0x18000100 (UTF-32BE)"},
+      {"latin9", "0x020F (ISO-8859-15)"},
+      {"ISO8859-2", "0x0202 (ISO-8859-2)"},
+      {"cp1251", "0x0502 (windows-1251)"},
+      {"mac", "0x0000 (macintosh)"},
+      {"shift-jis", "0x0A01 (Shift_JIS)"},
+      {"koi8r", "0x0A02 (KOI8-R)"},
   };
   for (const auto& [name, shown] : cases) {
     Ran ran = RunZovaHost(OnFaulty({"-v", "call", "Echo", "caf\xC3\xA9", name}));

@@ -1,5 +1,6 @@
 // Where zova-host finds its plug-in (beside itself as built, under lib/ as installed, $ZOVA_PLUGIN, --plugin),
-// and that `cmake --install` and `cpack -G DEB` lay the two files out so that it does, with their documents.
+// and that `cmake --install` and `cpack -G DEB` lay the two files out so that it does, with their documents, and
+// put the plug-in kit in a package of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,7 +38,9 @@ constexpr InstalledDocument kDocuments[] = {
     {"share/doc/zova-codecs/README.md", "README.md"},
     {"share/doc/zova-codecs/host-interface.md", "docs/host-interface.md"},
     {"share/doc/zova-codecs/usage.md", "docs/usage.md"},
+    {"share/doc/zova-codecs/codec-rules.md", "docs/codec-rules.md"},
     {"share/doc/zova-codecs/copyright", "LICENSE"},
+    {"share/doc/zova-codecs/changelog.gz", "cmake/debian/changelog"},  // compressed
     {"share/man/man1/zova-host.1.gz", "docs/zova-host.1"},  // compressed
 };
 
@@ -119,17 +122,30 @@ TEST(InstallTest, StrippedInstallIsSmallerAndWorksTheSame) {
   EXPECT_EQ(ran.out, "YWJj");
 }
 
-// The package that `cpack -G DEB` makes in a scratch directory, with `extra` arguments; empty when none came out.
-std::string MakePackage(const ScratchDirectory& scratch, std::vector<std::string> extra = {}) {
+// The two packages that `cpack -G DEB` makes in a scratch directory, with `extra` arguments: the runtime and the
+// plug-in kit. Each path is empty when that package did not come out.
+struct Packages {
+  std::string runtime;
+  std::string dev;
+};
+
+Packages MakePackages(const ScratchDirectory& scratch, std::vector<std::string> extra = {}) {
   std::vector<std::string> arguments = {"-G", "DEB", "-B", scratch.path()};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
   Ran cpack = RunProgram(ZOVA_CPACK_COMMAND, arguments, {{}, {}, ZOVA_BINARY_DIR});
   EXPECT_EQ(cpack.exitStatus, 0) << cpack.out << cpack.err;
+  Packages packages;
   for (const auto& entry : fs::directory_iterator(scratch.path())) {
-    if (entry.path().extension() == ".deb") return entry.path().string();
+    const std::string name = entry.path().filename().string();
+    if (name == "zova-codecs_1.0.0_i386.deb") packages.runtime = entry.path().string();
+    if (name == "zova-codecs-dev_1.0.0_i386.deb") packages.dev = entry.path().string();
   }
-  ADD_FAILURE() << "no package in " << scratch.path() << ":\n" << cpack.out;
-  return "";
+  EXPECT_FALSE(packages.runtime.empty() || packages.dev.empty()) << "in " << scratch.path() << ":\n" << cpack.out;
+  return packages;
+}
+
+std::string MakePackage(const ScratchDirectory& scratch, std::vector<std::string> extra = {}) {
+  return MakePackages(scratch, std::move(extra)).runtime;
 }
 
 std::string Field(const std::string& package, const char* name) {
@@ -143,11 +159,15 @@ TEST(InstallTest, CpackMakesAnI386DebianPackageOfTheSameFiles) {
   ASSERT_FALSE(package.empty());
   EXPECT_EQ(Field(package, "Architecture"), "i386\n");
   EXPECT_EQ(Field(package, "Package"), "zova-codecs\n");
-  EXPECT_EQ(Field(package, "Maintainer"), "zova codecs developers\n") << "no made-up address";
+  // Until a packager names themselves, an address under .invalid, which reaches no one and passes for no one.
+  EXPECT_EQ(Field(package, "Maintainer"), "zova codecs developers <packages@zova-codecs.invalid>\n");
+  EXPECT_NE(Field(package, "Description").find("dpkg --add-architecture i386 && apt-get update"), std::string::npos)
+      << "an amd64 system needs the i386 architecture first";
   const std::string contents = RunProgram("/usr/bin/dpkg-deb", {"-c", package}).out;
   for (const char* file : {"./usr/bin/zova-host", "./usr/lib/zova-codecs/zova_codecs.so"}) {
     EXPECT_NE(contents.find(file), std::string::npos) << file << " in\n" << contents;
   }
+  EXPECT_EQ(contents.find("./usr/include/"), std::string::npos) << "the kit is the -dev package's";
   // Unpacked, the package's zova-host finds the package's plug-in, and its documents are those of the tree.
   const std::string root = scratch.path() + "/root";
   ASSERT_EQ(RunProgram("/usr/bin/dpkg-deb", {"-x", package, root}).exitStatus, 0);
@@ -176,13 +196,39 @@ TEST(InstallTest, ThePackageRunsNoLdconfigForItsPrivateDirectory) {
   }
 }
 
+// The plug-in kit is a package of its own, which needs the runtime's zova-host to check what it builds.
+TEST(InstallTest, TheDevPackageCarriesTheKitAndNeedsTheRuntime) {
+  if (!fs::exists("/usr/bin/dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed";
+  ScratchDirectory scratch;
+  const Packages packages = MakePackages(scratch);
+  ASSERT_FALSE(packages.dev.empty());
+  EXPECT_EQ(Field(packages.dev, "Depends"), "zova-codecs (= 1.0.0)\n");
+  EXPECT_EQ(Field(packages.dev, "Architecture"), "i386\n");
+  const std::string contents = RunProgram("/usr/bin/dpkg-deb", {"-c", packages.dev}).out;
+  for (const char* file : {"./usr/include/zova/host/bindings.h", "./usr/include/zova/host/plugin_entry.h",
+                           "./usr/lib/i386-linux-gnu/libzova-plugin.a",
+                           "./usr/lib/i386-linux-gnu/cmake/ZovaPlugin/ZovaPluginConfig.cmake",
+                           "./usr/lib/i386-linux-gnu/cmake/ZovaPlugin/ZovaPluginConfigVersion.cmake",
+                           "./usr/lib/i386-linux-gnu/pkgconfig/zova-plugin.pc",
+                           "./usr/share/doc/zova-codecs-dev/writing-a-plugin.md",
+                           "./usr/share/doc/zova-codecs-dev/examples/byte_tools/records.cpp",
+                           "./usr/share/doc/zova-codecs-dev/copyright", "./usr/share/doc/zova-codecs-dev/changelog.gz"}) {
+    EXPECT_NE(contents.find(file), std::string::npos) << file << " in\n" << contents;
+  }
+  for (const char* file : {"./usr/bin/", "./usr/lib/zova-codecs/"}) {
+    EXPECT_EQ(contents.find(file), std::string::npos) << file << " is the runtime's, in\n" << contents;
+  }
+}
+
 TEST(InstallTest, ThePackagersNameGoesInTheMaintainerField) {
   if (!fs::exists("/usr/bin/dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed";
   ScratchDirectory scratch;
-  const std::string package =
-      MakePackage(scratch, {"-D", "CPACK_DEBIAN_PACKAGE_MAINTAINER=Ada Packager <ada@example.org>"});
-  ASSERT_FALSE(package.empty());
-  EXPECT_EQ(Field(package, "Maintainer"), "Ada Packager <ada@example.org>\n");
+  const Packages packages =
+      MakePackages(scratch, {"-D", "CPACK_DEBIAN_PACKAGE_MAINTAINER=Ada Packager <ada@example.org>"});
+  for (const std::string& package : {packages.runtime, packages.dev}) {
+    ASSERT_FALSE(package.empty());
+    EXPECT_EQ(Field(package, "Maintainer"), "Ada Packager <ada@example.org>\n") << package;
+  }
 }
 
 }  // namespace

@@ -107,15 +107,33 @@ TEST_F(LimitsTest, InputThisHostCannotHoldIsNamedWithItsSize) {
   };
   for (const FailedRun& c : cases) ExpectFailedRun(c);
 
-  // A pipe has no size to read at: its block grows until the host has no room for a larger one.
+  // A pipe has no size to read at, but once it has ended it is held to the same one string as a file.
   RunOptions tiny;
   tiny.addressSpaceLimit = 32 << 20;
-  tiny.input = std::string(24 << 20, 'p');
+  tiny.input = std::string(40 << 20, 'p');
   Ran piped = RunZovaHost({"call", "EncodeBase64"}, tiny);
   EXPECT_EQ(piped.exitStatus, 2) << piped.err;
   EXPECT_EQ(piped.out, "");
-  EXPECT_TRUE(piped.err.starts_with("zova-host: cannot read standard input: this 32-bit host could not hold more than "));
-  EXPECT_TRUE(piped.err.ends_with(" bytes of it in memory\n")) << piped.err;
+  EXPECT_EQ(piped.err, "zova-host: cannot read standard input: this 32-bit host could not hold its 41943040" + cannot);
+}
+
+TEST_F(LimitsTest, APipeReachesTheSameLimitAsAFile) {
+  ZOVA_SKIP_UNDER_SMALL_ADDRESS_SPACES();
+  // 36 MiB that URL-component encoding hands back unchanged: the input and the result, each once, fit in 96 MiB
+  // beside zova-host's own 6. A block that doubled as the pipe filled would have reached 64 MiB before its copy
+  // into the string, and both would not.
+  const std::string bytes(36 << 20, 'p');
+  const std::string file = scratch_.Write("plain.txt", bytes);
+  RunOptions fromPipe, fromFile;
+  fromPipe.addressSpaceLimit = fromFile.addressSpaceLimit = 96 << 20;
+  fromPipe.input = bytes;
+  fromFile.inputFile = file;
+  for (const RunOptions& options : {fromPipe, fromFile}) {
+    Ran ran = RunZovaHost({"call", "EncodeURLComponent"}, options);
+    EXPECT_EQ(ran.exitStatus, 0) << ran.err;
+    EXPECT_EQ(ran.err, "");
+    EXPECT_TRUE(ran.out == bytes) << ran.out.size() << " bytes came back";
+  }
 }
 
 TEST_F(LimitsTest, ANilResultSaysWhatTheHostSaw) {

@@ -1,8 +1,12 @@
 // Argument mapping: String from text, @FILE, @- or standard input; Integer from decimal; TextEncoding by name.
 #include "tools/zova_host/call_arguments.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdint>
+#include <cctype>
+#include <cstdlib>
 
 #include "tools/zova_host/failure.h"
 #include "tools/zova_host/input_bytes.h"
@@ -19,15 +23,36 @@ using standin::SameName;
 // A literal this long or shorter is shown whole by -v.
 constexpr size_t kShownLiteral = 40;
 
+// A leading "~/" is the home directory, as the shell would have made it had "@" not stood before it.
+std::string ExpandHome(const std::string& path) {
+  if (path.compare(0, 2, "~/") != 0) return path;
+  const char* home = std::getenv("HOME");
+  return home != nullptr && *home != '\0' ? home + path.substr(1) : path;
+}
+
+bool NamesAFile(const std::string& text) {
+  struct stat status {};
+  return !text.empty() && stat(text.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 class Mapper {
  public:
-  Mapper(const standin::Registration& function, standin::Host& host) : function_(function), host_(host) {}
+  Mapper(const standin::Registration& function, const std::vector<std::string>& texts, standin::Host& host)
+      : function_(function), texts_(texts), host_(host) {}
 
   [[noreturn]] void Fail(const std::string& reason) const {
-    throw Failure(reason + "\n  " + function_.declarationText);
+    std::string rule;
+    for (const std::string& text : texts_) {
+      if (!LooksLikeOption(text)) continue;
+      rule = "\n" + QuoteBytes(text) +
+             " stands after the function's name, where every word is an argument; options go before the name.";
+      break;
+    }
+    throw Failure(reason + "\n  " + function_.declarationText + rule);
   }
 
-  Argument String(const Parameter& parameter, const std::string& text, std::string* description) {
+  // `typed`: the text came from the command line, not from a default of the declaration.
+  Argument String(const Parameter& parameter, const std::string& text, bool typed, std::string* description) {
     standin::HostString* string = nullptr;
     if (text == "@-") {
       string = Stdin(parameter);
@@ -35,9 +60,14 @@ class Mapper {
     } else if (text.compare(0, 2, "@@") == 0) {
       string = Literal(text.substr(1), description);
     } else if (!text.empty() && text[0] == '@') {
-      string = ReadFileString(text.substr(1), host_);
-      *description = Count(string) + " from " + ShowText(text.substr(1));
+      const std::string path = ExpandHome(text.substr(1));
+      string = ReadFileString(path, host_);
+      *description = Count(string) + " from " + ShowText(path);
     } else {
+      if (typed && NamesAFile(text)) {
+        notes_.push_back(ShowText(text) + " names a file, but was taken as text; write @" + ShowText(text) +
+                         " for the file's bytes");
+      }
       string = Literal(text, description);
     }
     return Argument::Of(string);
@@ -81,6 +111,8 @@ class Mapper {
     stdinTakenBy_ = parameter.name;
     return ReadStandardInputString(host_);
   }
+  bool ReadsStandardInput() const { return stdinTakenBy_.has_value(); }
+  std::vector<std::string>& notes() { return notes_; }
 
  private:
   static std::string Count(const standin::HostString* string) {
@@ -96,8 +128,10 @@ class Mapper {
   }
 
   const standin::Registration& function_;
+  const std::vector<std::string>& texts_;
   standin::Host& host_;
   std::optional<std::string> stdinTakenBy_;
+  std::vector<std::string> notes_;
 };
 
 std::string Plural(size_t count, const char* word) {
@@ -106,9 +140,21 @@ std::string Plural(size_t count, const char* word) {
 
 }  // namespace
 
+bool LooksLikeOption(const std::string& text) {
+  const std::string name = text.substr(0, text.find('='));
+  for (const char* option : {"-v", "--verbose", "--plugin", "-h", "--help", "--version", "--seed", "--rounds",
+                             "--timeout", "--all"}) {
+    if (name == option) return true;
+  }
+  // An option of some other tool ("--wrap=76", "-w"): a dash, or two, before a letter. A number ("-1") or a lone
+  // dash is none.
+  const size_t dashes = text.compare(0, 2, "--") == 0 ? 2 : text.compare(0, 1, "-") == 0 ? 1 : 0;
+  return dashes > 0 && text.size() > dashes && std::isalpha(static_cast<unsigned char>(text[dashes]));
+}
+
 MappedArguments MapArguments(const standin::Registration& function, const std::vector<std::string>& texts,
                              standin::Host& host) {
-  Mapper mapper(function, host);
+  Mapper mapper(function, texts, host);
   if (!function.declaration) mapper.Fail("the declaration does not parse: " + function.parseError);
   const standin::Declaration& declaration = *function.declaration;
   const std::vector<Parameter>& parameters = declaration.parameters;
@@ -159,11 +205,13 @@ MappedArguments MapArguments(const standin::Registration& function, const std::v
       mapper.Fail(declaration.name + " needs an argument for " + parameter.name + " (" + parameter.type + "):");
     }
     std::string description;
-    mapped.arguments.push_back(isString    ? mapper.String(parameter, text, &description)
+    mapped.arguments.push_back(isString    ? mapper.String(parameter, text, i < texts.size(), &description)
                                : isInteger ? mapper.Integer(parameter, text, &description)
                                            : mapper.Encoding(parameter, text, &description));
     mapped.descriptions.push_back(parameter.name + " As " + parameter.type + " = " + description + suffix);
   }
+  mapped.readsStandardInput = mapper.ReadsStandardInput();
+  mapped.notes = std::move(mapper.notes());
   return mapped;
 }
 

@@ -1,4 +1,6 @@
 // call: one registered function on arguments from the command line; its result's bytes to standard output.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "tools/zova_host/quoted_text.h"
 #include "tools/zova_host/standard_output.h"
 #include "tools/zova_host/text_encodings.h"
+#include "tools/zova_host/unread_input.h"
 
 namespace zova_host {
 namespace {
@@ -58,6 +61,19 @@ int RunCall(const CommandLine& line) {
   const standin::Registration& function = FindRegistered(host, line.function);
   const std::string& name = function.declaration ? function.declaration->name : line.function;
   MappedArguments mapped = MapArguments(function, line.arguments, host);
+  if (!mapped.readsStandardInput) {
+    std::string example = name + " @-";
+    for (const std::string& argument : line.arguments) example += " " + ShowText(argument);
+    RefuseUnreadStandardInput(example);
+  }
+  for (const std::string& note : mapped.notes) std::fprintf(stderr, "zova-host: note: %s\n", note.c_str());
+  for (const std::string& argument : line.arguments) {
+    if (LooksLikeOption(argument)) {
+      std::fprintf(stderr, "zova-host: note: %s after the function's name was taken as an argument; options go before the name\n",
+                   QuoteBytes(argument).c_str());
+      break;
+    }
+  }
   if (line.verbose) {
     std::string parameters;
     for (const std::string& description : mapped.descriptions) parameters += (parameters.empty() ? "" : ", ") + description;
@@ -92,6 +108,9 @@ int RunCall(const CommandLine& line) {
   }
   WriteOut(string->Text(), "the result to standard output");
   if (line.verbose) {
+    // On a terminal the result and the lines below share the screen: they start on a line of their own.
+    const std::string_view text = string->Text();
+    if (!text.empty() && text.back() != '\n' && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::fputc('\n', stderr);
     std::fprintf(stderr, "zova-host: result: %d %s, text encoding %s\n", string->byteLength,
                  string->byteLength == 1 ? "byte" : "bytes", DescribeTextEncoding(string->encoding).c_str());
   }

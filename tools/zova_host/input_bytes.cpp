@@ -2,6 +2,7 @@
 #include "tools/zova_host/input_bytes.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -24,8 +24,8 @@ using standin::HostString;
 
 // A host string's length is a signed 32-bit count.
 constexpr uint64_t kLongestString = INT32_MAX;
-// The first block a stream is read into; it doubles as it fills.
-constexpr size_t kFirstStreamBlock = 64 * 1024;
+// How much of a stream is read at a time on its way into the file in memory.
+constexpr size_t kStreamBlock = size_t{1} << 20;
 
 [[noreturn]] void Fail(const std::string& shownName, const std::string& reason) {
   throw Failure("cannot read " + shownName + ": " + reason);
@@ -75,37 +75,38 @@ HostString* ReadAtSize(int fd, off_t start, uint64_t size, const std::string& na
   return string;
 }
 
-// A pipe or the like, of no known size: read into one block that grows (realloc moves a large block's pages
-// rather than copying them), then copied into the string.
+// A pipe or the like, of no known size: copied first into a file held in memory, outside this process's
+// address space, then read at its size like any file. So a pipe reaches the same limit as a file: the one
+// string of its length, not a block that grows beside it (doubling a 1 GiB block would not fit).
 HostString* ReadToEnd(int fd, const std::string& name, Host& host) {
-  std::unique_ptr<char, decltype(&std::free)> block(nullptr, &std::free);
-  size_t capacity = 0, used = 0;
-  for (;;) {
-    if (used == capacity) {
-      const size_t larger =
-          capacity == 0 ? kFirstStreamBlock : size_t(std::min<uint64_t>(uint64_t{capacity} * 2, kLongestString + 1));
-      void* grown = std::realloc(block.get(), larger);
-      if (grown == nullptr) {
-        Fail(name, "this 32-bit host could not hold more than " + std::to_string(used) + " bytes of it in memory");
+  const int spool = memfd_create("zova-host standard input", MFD_CLOEXEC);
+  if (spool < 0) Fail(name, std::string("cannot make a file in memory for it: ") + std::strerror(errno));
+  try {
+    std::unique_ptr<char[]> block(new char[kStreamBlock]);
+    uint64_t total = 0;
+    for (;;) {
+      const ssize_t got = read(fd, block.get(), kStreamBlock);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        Fail(name, std::strerror(errno));
       }
-      block.release();
-      block.reset(static_cast<char*>(grown));
-      capacity = larger;
+      total += uint64_t(got);
+      if (total > kLongestString) Fail(name, "it holds more than " + std::to_string(kLongestString) + " bytes, the most a host string holds");
+      for (ssize_t written = 0; written < got;) {
+        const ssize_t put = write(spool, block.get() + written, size_t(got - written));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) Fail(name, "this machine has no memory left to hold more than " + std::to_string(total - uint64_t(got - written)) + " bytes of it");
+        written += put;
+      }
     }
-    const ssize_t got = read(fd, block.get() + used, capacity - used);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail(name, std::strerror(errno));
-    }
-    used += size_t(got);
-    if (used > kLongestString) {
-      Fail(name, "it holds more than " + std::to_string(kLongestString) + " bytes, the most a host string holds");
-    }
+    HostString* string = ReadAtSize(spool, 0, total, name, host);
+    close(spool);
+    return string;
+  } catch (...) {
+    close(spool);
+    throw;
   }
-  HostString* string = host.NewString(std::string_view(block.get(), used));
-  if (string == nullptr) Fail(name, "this 32-bit host could not hold its " + std::to_string(used) + " bytes in memory");
-  return string;
 }
 
 HostString* ReadString(int fd, const std::string& name, Host& host) {

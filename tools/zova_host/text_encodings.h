@@ -11,7 +11,7 @@ namespace zova_host {
 
 struct TextEncodingName {
   const char* name;      // the name shown, as the IANA registry spells it
-  const char* alias;     // a second accepted spelling, or nil
+  const char* aliases;   // other spellings of the same encoding, space-separated ("" for none)
   uint32_t value;        // the host's number: the Mac OS Text Encoding Converter's
 };
 
@@ -26,5 +26,8 @@ std::string DescribeTextEncoding(uint32_t value);
 
 // "UTF-8, US-ASCII, ..." for messages.
 std::string KnownTextEncodingList();
+
+// "UTF-8 (also UTF8), US-ASCII (also ASCII, ...), ..." for the help.
+std::string KnownTextEncodingListWithAliases();
 
 }  // namespace zova_host

@@ -1,6 +1,6 @@
 // The one list of the six functions the plug-in adds to the host language, one line each, in registration order.
-// Expanded by macros into the functions' declarations, their method records, PluginEntry's registrations and the
-// records' exports.
+// Expanded by macros into the functions' declarations, their method records and PluginEntry's registrations;
+// plugin/CMakeLists.txt reads the records' names from it for the plug-in's export list.
 //
 // ZOVA_FUNCTION(name, parameters, declaration)
 //   name         the C++ function; its record is exported as <name>Method
