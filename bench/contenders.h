@@ -8,21 +8,23 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/inputs.h"
+#include "bench/line_forms.h"
+#include "bench/shapes.h"
 
 namespace zova_bench {
 
 enum class Operation { kEncodeBase64, kDecodeBase64, kEncodeQuotedPrintable, kDecodeQuotedPrintable,
                        kEncodeURLComponent, kDecodeURLComponent };
 
-// One kind of input for one operation: plain data of a source kind, for a decoder first encoded as the
-// matching encoder writes it. `lineWrap` is the Base64 line length (0: none).
+// One kind of input for one operation: plain data of a shape, for a decoder first encoded as the matching
+// encoder writes it. `lines` is the Base64 line form: an encoder's lineWrap (its width; the encoder always ends
+// lines with CR LF), the form of a decoder's input.
 struct Workload {
   Operation operation;
   std::string label;        // e.g. "binary", "binary-wrap76": part of the benchmark's name
   std::string description;  // e.g. "random bytes, 76-column CR LF lines": for tables
-  Source source;
-  int lineWrap = 0;
+  Shape shape;
+  LineForm lines{};
 };
 
 // A workload made at one size, as every contender gets it: distinct inputs of that kind and size (many at
@@ -66,10 +68,13 @@ bool AddContenders(std::vector<Contender> contenders);  // returns true, for a s
 
 const char* OperationName(Operation operation);
 
-// Any workload; text workloads only, for calls that stop at a zero byte; Base64 with or without line breaks.
+// Any workload; text workloads only, for calls that stop at a zero byte; Base64 in one line, in lines of 76
+// characters, in lines of any width, in lines that each hold whole groups of four characters.
 inline bool AnyWorkload(const Workload&) { return true; }
-inline bool TextWorkload(const Workload& w) { return w.source != Source::kBinary; }
-inline bool Unwrapped(const Workload& w) { return w.lineWrap == 0; }
-inline bool Wrapped76(const Workload& w) { return w.lineWrap == 76; }
+inline bool TextWorkload(const Workload& w) { return !HoldsZeroBytes(w.shape); }
+inline bool Unwrapped(const Workload& w) { return w.lines.width == 0; }
+inline bool Wrapped76(const Workload& w) { return w.lines.width == 76; }
+inline bool Wrapped(const Workload& w) { return w.lines.width > 0; }
+inline bool WrappedInWholeGroups(const Workload& w) { return Wrapped(w) && WholeGroupLines(w.lines); }
 
 }  // namespace zova_bench

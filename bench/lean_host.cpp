@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+#include "bench/plugin_copy.h"
+
 namespace zova_bench {
 namespace {
 
@@ -130,6 +132,12 @@ void LeanUnlockString(HostString* string) {
 
 void LeanSetStringEncoding(HostString* string, uint32_t encoding) { string->encoding = encoding; }
 
+const LeanServices& LeanHostServices() {
+  static const LeanServices services = {&LeanBuildString, &LeanLockString, &LeanUnlockString, &LeanSetStringEncoding,
+                                        &LeanDefineEncoding};
+  return services;
+}
+
 LeanHost& LeanHost::Get() {
   static LeanHost host;
   return host;
@@ -142,9 +150,10 @@ LeanHost::LeanHost() {
   host_.Answer("ZOVASetStringEncoding", reinterpret_cast<void*>(&LeanSetStringEncoding));
   host_.Answer("ZOVALoadGlobalMethod", reinterpret_cast<void*>(&LeanLoadGlobalMethod));
   std::string error;
-  plugin_ = standin::PluginLibrary::Load(ZOVA_PLUGIN_PATH, /*freshCopy=*/false, &error);
+  const std::string& path = ChosenPluginCopy().path;
+  plugin_ = standin::PluginLibrary::Load(path.c_str(), /*freshCopy=*/false, &error);
   if (!plugin_ || !plugin_->Enter()) {
-    std::fprintf(stderr, "cannot load the plug-in %s: %s\n", ZOVA_PLUGIN_PATH, error.c_str());
+    std::fprintf(stderr, "cannot load the plug-in %s: %s\n", path.c_str(), error.c_str());
     std::abort();
   }
   codecs_.encodeBase64 = Registered<decltype(codecs_.encodeBase64)>(host_, "EncodeBase64");

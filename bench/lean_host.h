@@ -33,6 +33,17 @@ void LeanLockString(standin::HostString* string);
 void LeanUnlockString(standin::HostString* string);
 void LeanSetStringEncoding(standin::HostString* string, uint32_t encoding);
 
+// The lean host's string services by their addresses, as the plug-in holds them, for a replay of the calls a
+// codec makes. `defineEncoding` is the host-language method a decoder finds by its declaration.
+struct LeanServices {
+  standin::HostString* (*buildString)(const char* contents, int32_t length);
+  void (*lockString)(standin::HostString* string);
+  void (*unlockString)(standin::HostString* string);
+  void (*setStringEncoding)(standin::HostString* string, uint32_t encoding);
+  standin::HostString* (*defineEncoding)(standin::HostString* text, standin::TextEncodingObject* encoding);
+};
+const LeanServices& LeanHostServices();
+
 // The plug-in, loaded once per process and entered by a stand-in host whose string services are the lean ones.
 class LeanHost {
  public:

@@ -1,72 +1,30 @@
-// The benchmark program: each operation's workloads at 64 B, 4 KiB and 32 MiB, every contender on each, in
-// bytes of codec input per second.
+// The benchmark program: each operation's workloads at 64 B, 256 B, 4 KiB and 32 MiB, every contender on each,
+// in bytes of codec input per second.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "bench/codec_inputs.h"
 #include "bench/contenders.h"
 #include "bench/placed_buffer.h"
-#include "bench/reference_codecs.h"
+#include "bench/plugin_copy.h"
+#include "bench/workloads.h"
 
 namespace zova_bench {
 namespace {
 
-// A short call, a typical message part, and a large attachment. Sizes are those of the plain data.
-constexpr size_t kSizes[] = {64, 4096, size_t(32) << 20};
-
-std::vector<Workload> Workloads() {
-  using O = Operation;
-  using S = Source;
-  return {
-      {O::kEncodeBase64, "binary", "random bytes, no line breaks", S::kBinary, 0},
-      {O::kEncodeBase64, "binary-wrap76", "random bytes, 76-column lines", S::kBinary, 76},
-      {O::kDecodeBase64, "binary-wrap76", "76-column CR LF text", S::kBinary, 76},
-      {O::kDecodeBase64, "binary", "text without line breaks", S::kBinary, 0},
-      {O::kEncodeQuotedPrintable, "text", "mail-like text", S::kText},
-      {O::kEncodeQuotedPrintable, "utf8", "mail-like UTF-8 text", S::kUtf8},
-      {O::kEncodeQuotedPrintable, "binary", "random bytes", S::kBinary},
-      {O::kDecodeQuotedPrintable, "text", "encoded mail-like text", S::kText},
-      {O::kDecodeQuotedPrintable, "utf8", "encoded mail-like UTF-8 text", S::kUtf8},
-      {O::kDecodeQuotedPrintable, "binary", "encoded random bytes", S::kBinary},
-      {O::kEncodeURLComponent, "text", "mail-like text", S::kText},
-      {O::kEncodeURLComponent, "utf8", "mail-like UTF-8 text", S::kUtf8},
-      {O::kEncodeURLComponent, "binary", "random bytes", S::kBinary},
-      {O::kDecodeURLComponent, "text", "encoded mail-like text", S::kText},
-      {O::kDecodeURLComponent, "utf8", "encoded mail-like UTF-8 text", S::kUtf8},
-      {O::kDecodeURLComponent, "binary", "encoded random bytes", S::kBinary},
-  };
-}
-
-// The codec input for a workload: the plain data itself for an encoder, its encoded form for a decoder; and
-// the length of the exact result, which for a decoder is the plain data's.
-std::pair<std::string, size_t> CodecInput(const Workload& workload, size_t size, unsigned variant) {
-  std::string plain = MakeSource(workload.source, size, variant);
-  switch (workload.operation) {
-    case Operation::kEncodeBase64: {
-      const size_t resultLength = ReferenceEncodeBase64(plain, workload.lineWrap).size();
-      return {std::move(plain), resultLength};
-    }
-    case Operation::kEncodeQuotedPrintable: {
-      const size_t resultLength = ReferenceEncodeQuotedPrintable(plain).size();
-      return {std::move(plain), resultLength};
-    }
-    case Operation::kEncodeURLComponent: {
-      const size_t resultLength = ReferenceEncodeURLComponent(plain).size();
-      return {std::move(plain), resultLength};
-    }
-    case Operation::kDecodeBase64: return {ReferenceEncodeBase64(plain, workload.lineWrap), size};
-    case Operation::kDecodeQuotedPrintable: return {ReferenceEncodeQuotedPrintable(plain), size};
-    case Operation::kDecodeURLComponent: return {ReferenceEncodeURLComponent(plain), size};
-  }
-  return {};
-}
+// A short call, a short field, a typical message part, and a large attachment. Sizes are those of the plain
+// data.
+constexpr size_t kSizes[] = {64, 256, 4096, size_t(32) << 20};
 
 // Small inputs are many distinct ones, taken in turn, as a host's calls never see the same data twice. A
 // branch predictor that meets the same few kilobytes thousands of times learns their branches: one 4 KiB input
@@ -197,6 +155,21 @@ void KeepFreedMemoryMapped() {
   mallopt(M_TRIM_THRESHOLD, INT_MAX);   // and never handed back to the system
 }
 
+// What the run's output says besides the figures, for the table made from it: the peers it was built against,
+// the plug-in copy and the instruction set its codecs ran at, and the filter when only some benchmarks ran.
+void AddRunContext(int argc, char** argv) {
+  benchmark::AddCustomContext("peers", ZOVA_BENCH_PEERS);
+  benchmark::AddCustomContext("plugin", ChosenPluginCopy().name);
+  benchmark::AddCustomContext("instruction_set", ChosenPluginCopy().level);
+  constexpr std::string_view kFilterFlag = "--benchmark_filter=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with(kFilterFlag)) {
+      benchmark::AddCustomContext("filter", std::string(argument.substr(kFilterFlag.size())));
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<Contender>& Contenders() {
@@ -224,9 +197,14 @@ const char* OperationName(Operation operation) {
 }  // namespace zova_bench
 
 int main(int argc, char** argv) {
+  if (zova_bench::ChosenPluginCopy().path.empty()) {
+    std::fprintf(stderr, "ZOVA_BENCH_COPY names no copy of the plug-in; the copies are %s\n",
+                 zova_bench::PluginCopyNames());
+    return 2;
+  }
   zova_bench::KeepFreedMemoryMapped();
   zova_bench::RegisterMatrix();
-  benchmark::AddCustomContext("peers", ZOVA_BENCH_PEERS);
+  zova_bench::AddRunContext(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

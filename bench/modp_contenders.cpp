@@ -1,5 +1,5 @@
 // modp's Base64 and URL codecs as contenders, each writing into a warm buffer it is given. Its Base64 calls
-// know no line breaks: on 76-column text they are called once per line, as a caller would have to.
+// know no line breaks: on text in lines they are called once per line, as a caller would have to.
 #include <modp_b64.h>
 #include <modp_burl.h>
 
@@ -11,16 +11,15 @@
 namespace zova_bench {
 namespace {
 
-// 57 bytes make one 76-column line.
-constexpr size_t kBytesPerLine = 57;
-
-// Lines of 76 characters, each full one followed by CR LF, as zova writes them.
-size_t EncodeLines(char* out, const char* in, size_t n) {
+// Lines of `width` characters (whole groups of four, three bytes each), each full one followed by CR LF, as
+// zova writes them.
+size_t EncodeLines(char* out, const char* in, size_t n, int width) {
+  const size_t bytesPerLine = size_t(width) / 4 * 3;
   char* const start = out;
-  for (size_t done = 0; done < n; done += kBytesPerLine) {
-    const size_t line = n - done < kBytesPerLine ? n - done : kBytesPerLine;
+  for (size_t done = 0; done < n; done += bytesPerLine) {
+    const size_t line = n - done < bytesPerLine ? n - done : bytesPerLine;
     out += modp_b64_encode(out, in + done, line);  // it ends the text with a zero, which CR overwrites
-    if (line == kBytesPerLine) {
+    if (line == bytesPerLine) {
       *out++ = '\r';
       *out++ = '\n';
     }
@@ -50,10 +49,12 @@ const bool registered = AddContenders({
        SharedBuffer out = OutputBuffer(modp_b64_encode_len(input.largestLength));
        return [out, &input](size_t v) { return modp_b64_encode(out->chars(), input.texts[v], input.lengths[v]); };
      }},
-    {Operation::kEncodeBase64, "modp-lines", "modp_b64_encode, called per line", Wrapped76, /*sameResult=*/true,
-     [](const Workload&, const PreparedInput& input) -> Runner {
+    {Operation::kEncodeBase64, "modp-lines", "modp_b64_encode, called per line", Wrapped, /*sameResult=*/true,
+     [](const Workload& workload, const PreparedInput& input) -> Runner {
        SharedBuffer out = OutputBuffer(input.largestOutput + 1);
-       return [out, &input](size_t v) { return EncodeLines(out->chars(), input.texts[v], input.lengths[v]); };
+       return [out, &input, width = workload.lines.width](size_t v) {
+         return EncodeLines(out->chars(), input.texts[v], input.lengths[v], width);
+       };
      }},
     {Operation::kDecodeBase64, "modp", "modp_b64_decode", Unwrapped, /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
@@ -63,7 +64,9 @@ const bool registered = AddContenders({
          return length == size_t(-1) ? kNilResult : length;
        };
      }},
-    {Operation::kDecodeBase64, "modp-lines", "modp_b64_decode, called per line", Wrapped76, /*sameResult=*/true,
+    // A line that breaks a group of four is not Base64 on its own, so it takes whole-group lines only.
+    {Operation::kDecodeBase64, "modp-lines", "modp_b64_decode, called per line", WrappedInWholeGroups,
+     /*sameResult=*/true,
      [](const Workload&, const PreparedInput& input) -> Runner {
        SharedBuffer out = OutputBuffer(modp_b64_decode_len(input.largestLength));
        return [out, &input](size_t v) { return DecodeLines(out->chars(), input.texts[v], input.lengths[v]); };

@@ -22,9 +22,10 @@ OPERATIONS = {
     "EncodeURLComponent": "URL encode",
     "DecodeURLComponent": "URL decode",
 }
-LARGE, MEDIUM, SMALL = 32 << 20, 4096, 64
-SIZE_NAMES = {LARGE: "32 MiB", MEDIUM: "4 KiB", SMALL: "64 B"}
-BASELINES = ("zova", "memcpy")  # every other contender is a peer
+LARGE, MEDIUM, SHORT, SMALL = 32 << 20, 4096, 256, 64
+SIZE_NAMES = {LARGE: "32 MiB", MEDIUM: "4 KiB", SHORT: "256 B", SMALL: "64 B"}
+# Every other contender is a peer. "host" replays the host services a codec call makes, with no codec work.
+BASELINES = ("zova", "memcpy", "host")
 
 # The performance goals: at 32 MiB at least this many times the fastest peer (quoted-printable decoding of text,
 # where GMime is quickest, has the lower bar); Base64 encoding at least this share of memcpy of its result size;
@@ -33,6 +34,19 @@ PEER_GOAL = 2.0
 PEER_GOAL_EXCEPTIONS = {("DecodeQuotedPrintable", "text"): 1.3}
 MEMCPY_GOAL = {"EncodeBase64": 0.8}
 SMALL_INPUT_COST_GOAL = 1.5
+# Each Base64 line form at 32 MiB at least this share of the same operation's one-line row; at 256 B and 4 KiB at
+# least this many times the fastest peer; at 64 B the plug-in's own time per call (the call less its host
+# services) at most this many times the host services' time.
+LINE_FORM_GOAL = 0.75
+ONE_LINE = "binary"  # the label of Base64's rows without line breaks
+SMALL_PEER_GOAL = 1.0
+OWN_TIME_GOAL = 1.0
+TIME_SCALE = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def call_ns(record):
+    """CPU time per iteration, which is one call, in ns."""
+    return record["cpu_time"] * TIME_SCALE[record.get("time_unit", "ns")]
 
 
 def medians(path):
@@ -56,6 +70,7 @@ class Cell:
     def __init__(self, record):
         self.mbps = record["bytes_per_second"] / 1e6
         self.page_faults = record.get("page_faults", 0.0)
+        self.ns = call_ns(record)
         workload, _, calls = record.get("label", "").partition("\t")
         self.workload = workload
         self.calls = calls
@@ -78,6 +93,7 @@ class Row:
         self.operation, self.label, self.size = key
         self.zova = cells.get("zova")
         self.memcpy = cells.get("memcpy")
+        self.host = cells.get("host")
         peers = [(cell.mbps, name, cell) for name, cell in cells.items() if name not in BASELINES]
         self.peer = max(peers, key=lambda p: p[0])[2] if peers else None
         self.workload = self.zova.workload if self.zova else self.label
@@ -168,6 +184,9 @@ def goal_checks(rows, by_key):
     lines.append(f"- At 4 KiB, a per-byte cost at most {SMALL_INPUT_COST_GOAL:g}× that at 32 MiB: met by "
                  f"{len(met)} of {total} rows" + (f"; not met by {'; '.join(missed)}." if missed else "."))
 
+    lines += line_form_checks(rows, by_key)
+    lines += small_call_checks(rows)
+
     faults = [(r.zova.page_faults, r) for r in rows if r.zova]
     worst = max(faults, key=lambda f: f[0]) if faults else None
     if worst and worst[0] >= 1:
@@ -179,6 +198,81 @@ def goal_checks(rows, by_key):
     return lines
 
 
+def line_form_checks(rows, by_key):
+    lines = []
+    for operation in ("EncodeBase64", "DecodeBase64"):
+        one_line = by_key.get((operation, ONE_LINE, LARGE))
+        forms = [r for r in rows if r.size == LARGE and r.operation == operation and r.label != ONE_LINE and r.zova]
+        if not one_line or not one_line.zova or not forms:
+            continue
+        shares = [(r.zova.mbps / one_line.zova.mbps, r) for r in forms]
+        missed = [f"{r.workload} {share:.2f}×" for share, r in shares if share < LINE_FORM_GOAL]
+        lines.append(f"- {OPERATIONS[operation]} at 32 MiB, each line form at least {LINE_FORM_GOAL:g}× the one-line "
+                     f"figure: met by {len(forms) - len(missed)} of {len(forms)}"
+                     + (f"; not met by {'; '.join(missed)}." if missed else "."))
+    return lines
+
+
+def small_call_checks(rows):
+    lines = []
+    checked = [r for r in rows if r.size in (SHORT, MEDIUM) and r.zova and r.peer]
+    if checked:
+        missed = [f"{r.title()} at {SIZE_NAMES[r.size]} {r.peer_ratio():.2f}×"
+                  for r in checked if r.peer_ratio() < SMALL_PEER_GOAL]
+        lines.append(f"- At 256 B and 4 KiB, at least {SMALL_PEER_GOAL:g}× the fastest peer: met by "
+                     f"{len(checked) - len(missed)} of {len(checked)} rows"
+                     + (f"; not met by {'; '.join(missed)}." if missed else "."))
+    checked = [r for r in rows if r.size == SMALL and r.zova and r.host]
+    if checked:
+        missed = [f"{r.title()} {r.zova.ns - r.host.ns:.0f} ns against {r.host.ns:.0f} ns"
+                  for r in checked if r.zova.ns - r.host.ns > OWN_TIME_GOAL * r.host.ns]
+        lines.append(f"- At 64 B, the plug-in's own time per call (the call less its host services) at most the host "
+                     f"services' time: met by {len(checked) - len(missed)} of {len(checked)} rows"
+                     + (f"; not met by {'; '.join(missed)}." if missed else "."))
+    return lines
+
+
+def nanoseconds(value):
+    return f"{value:,.0f}" if value >= 10 else f"{value:.1f}"
+
+
+def zova_rows(rows, by_key, sizes):
+    """The rows with a zova figure, workload by workload in the run's order, each at the given sizes in turn."""
+    for operation, label in dict.fromkeys((r.operation, r.label) for r in rows):
+        for size in sizes:
+            r = by_key.get((operation, label, size))
+            if r is not None and r.zova:
+                yield r
+
+
+def small_call_table(rows, by_key, sizes):
+    """Time per call at the small sizes, beside the host services' replay of the same call and the fastest peer."""
+    out = ["| Operation | Input | Size | zova ns | Host services ns | Plug-in's own ns | Fastest peer | Peer ns | "
+           "zova / peer |",
+           "|---|---|---|---:|---:|---:|---|---:|---:|"]
+    for r in zova_rows(rows, by_key, sizes):
+        host, own = (nanoseconds(r.host.ns), nanoseconds(r.zova.ns - r.host.ns)) if r.host else ("", "")
+        cells = [OPERATIONS.get(r.operation, r.operation), r.workload, SIZE_NAMES.get(r.size, str(r.size)),
+                 nanoseconds(r.zova.ns), host, own, code(r.peer.calls) if r.peer else "none",
+                 nanoseconds(r.peer.ns) if r.peer else "", ratio(r.peer_ratio())]
+        out.append("| " + " | ".join(cells) + " |")
+    return out
+
+
+def run_note(context):
+    """Which instruction set the codecs ran at, on which copy of the plug-in, and whether the run was a subset."""
+    level = context.get("instruction_set") or "a level the run did not record"
+    plugin = context.get("plugin") or "zova_codecs"
+    if plugin == "zova_codecs":
+        note = f"The codecs ran at {level}, the best this processor has (the shipped plug-in)."
+    else:
+        note = f"The codecs ran at {level}, on the copy `{plugin}` of the plug-in, whose kernels stop at its level."
+    if context.get("filter"):
+        note += (f" Only the benchmarks matching `{context['filter']}` ran, so the tables and goal checks cover "
+                 f"that subset alone.")
+    return note
+
+
 def table(rows, by_key, sizes, cost_column):
     header = "| Operation | Input | Size | zova MB/s | Fastest peer | Peer MB/s | zova / peer | zova / memcpy |"
     rule = "|---|---|---|---:|---|---:|---:|---:|"
@@ -186,31 +280,23 @@ def table(rows, by_key, sizes, cost_column):
         header += " Cost per byte vs 32 MiB |"
         rule += "---:|"
     out = [header, rule]
-    workloads = list(dict.fromkeys((r.operation, r.label) for r in rows))
-    for operation, label in workloads:
-        for size in sizes:
-            r = by_key.get((operation, label, size))
-            if r is None or not r.zova:
-                continue
-            cells = [OPERATIONS.get(r.operation, r.operation), r.workload, SIZE_NAMES.get(r.size, str(r.size)),
-                     mbps(r.zova.mbps), code(r.peer.calls) if r.peer else "none", mbps(r.peer.mbps) if r.peer else "",
-                     ratio(r.peer_ratio()), ratio(r.memcpy_ratio())]
-            if cost_column:
-                large_row = by_key.get((r.operation, r.label, LARGE))
-                cost = (large_row.zova.mbps / r.zova.mbps
-                        if r.size != LARGE and large_row and large_row.zova else None)
-                cells.append(ratio(cost))
-            out.append("| " + " | ".join(cells) + " |")
+    for r in zova_rows(rows, by_key, sizes):
+        cells = [OPERATIONS.get(r.operation, r.operation), r.workload, SIZE_NAMES.get(r.size, str(r.size)),
+                 mbps(r.zova.mbps), code(r.peer.calls) if r.peer else "none", mbps(r.peer.mbps) if r.peer else "",
+                 ratio(r.peer_ratio()), ratio(r.memcpy_ratio())]
+        if cost_column:
+            large_row = by_key.get((r.operation, r.label, LARGE))
+            cost = (large_row.zova.mbps / r.zova.mbps
+                    if r.size != LARGE and large_row and large_row.zova else None)
+            cells.append(ratio(cost))
+        out.append("| " + " | ".join(cells) + " |")
     return out
 
 
 def fixed_costs(zova_runs, binding_runs):
     def ns(runs, name):
         record = runs.get(name)
-        if record is None:
-            return None
-        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[record.get("time_unit", "ns")]
-        return record["cpu_time"] * scale
+        return call_ns(record) if record is not None else None
 
     encode = ns(zova_runs, "BM_CallOverhead_EncodeBase64Empty")
     decode = ns(zova_runs, "BM_CallOverhead_DecodeBase64Empty")
@@ -250,15 +336,19 @@ def generate(args):
                  f"{args.repetitions} repetitions of at least {args.min_time} s each, in MB/s (10^6 bytes of codec "
                  f"input per second). Peers: {peers}.{spread_note(spreads)}")
     lines.append("")
+    lines.append(run_note(context))
+    lines.append("")
     lines.append("Goals, checked on this run alone:")
     lines.append("")
     lines += goal_checks(rows, by_key)
     lines.append("")
     lines += table(rows, by_key, (LARGE, MEDIUM), cost_column=True)
     lines.append("")
-    lines.append("At 64 bytes a call's fixed cost weighs most:")
+    lines.append("Small calls, in ns of CPU time per call, where a call's fixed cost weighs most. The host services row "
+                 "replays the lock, build, unlock and tag calls a codec makes, on the same strings and with no codec "
+                 "work, so a call less it is the plug-in's own time; zova / peer compares speeds, as above:")
     lines.append("")
-    lines += table(rows, by_key, (SMALL,), cost_column=False)
+    lines += small_call_table(rows, by_key, (SMALL, SHORT))
     costs = fixed_costs(zova_runs, binding_runs)
     if costs:
         lines += ["", costs]

@@ -5,6 +5,11 @@
 #   tools/run-bench.sh --table      # the whole matrix, then the table of docs/benchmarks.md rewritten from this run
 # REPETITIONS (default 5) runs each benchmark that often and reports the median; MIN_TIME (default 0.2) is the
 # least time in seconds of one repetition. The JSON of the run stays in the build directory.
+# FILTER runs a subset of zova_bench's matrix, with --table too (the table then says which): a regular
+# expression over the names Operation/shape/size/contender, e.g. FILTER='/(64|256)/' for the small calls,
+# FILTER='/33554432/' for the large ones, FILTER='^DecodeBase64/' for one operation. The whole matrix takes
+# about 20 minutes at the defaults. COPY=avx2 (or portable, sse2, ssse3) runs the codecs on the copy of the
+# plug-in capped at that level, so that a processor with higher levels measures that one's kernels too.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-release}"
@@ -35,13 +40,18 @@ bash "$root/tools/setup-bench.sh"
 # Release at -O2, the level the plug-in is always built at, so the harness around it is measured alike.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DZOVA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j 6 --target zova_bench binding_bench
+cmake --build "$build" -j 6 --target zova_bench binding_bench ${COPY:+"zova_codecs_$COPY"}
 echo "Machine: $(getconf _NPROCESSORS_ONLN) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 aggregate=(--benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true
            --benchmark_min_time="$min_time" --benchmark_out_format=json)
+filter=()
+if [ -n "${FILTER:-}" ]; then
+  filter=(--benchmark_filter="$FILTER")
+fi
 "$build/bin/binding_bench" "${aggregate[@]}" --benchmark_out="$build/binding_bench.json"
 # The JSON also serves for comparing two runs (Google Benchmark's compare.py).
-"$build/bin/zova_bench" "${aggregate[@]}" --benchmark_out="$build/zova_bench.json" "$@"
+ZOVA_BENCH_COPY="${COPY:-}" "$build/bin/zova_bench" "${aggregate[@]}" "${filter[@]}" \
+  --benchmark_out="$build/zova_bench.json" "$@"
 
 if $table; then
   python3 "$root/tools/bench-table.py" --zova "$build/zova_bench.json" --binding "$build/binding_bench.json" \
