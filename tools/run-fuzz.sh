@@ -21,7 +21,8 @@ jobs="${JOBS:-$(nproc)}"
 
 bash "$root/tools/setup.sh"
 bash "$root/tools/setup-clang.sh"
-cmake -S "$root" -B "$build" -DZOVA_BUILD_FUZZERS=ON >/dev/null
+cmake -S "$root" -B "$build" -DZOVA_BUILD_FUZZERS=ON \
+  ${ZOVA_WARNINGS_AS_ERRORS:+"-DZOVA_WARNINGS_AS_ERRORS=$ZOVA_WARNINGS_AS_ERRORS"} >/dev/null
 cmake --build "$build" -j "$jobs" --target zova_fuzzers zova_fuzz_replay
 
 options_for() {
