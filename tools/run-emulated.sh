@@ -40,17 +40,19 @@ mkdir -p "$logs"
 # One model: the codec suite on the shipped copy, then the copy-level test told the level to expect. qemu's
 # warnings about host-only features it cannot emulate (syscall, lm, pcid, ...) are left out of the log.
 run_one() {
-  local model="$1" log="$logs/$1.log" start=$SECONDS
+  local model="$1" log="$logs/$1.log" start=$SECONDS status=0
   {
     qemu-i386 -cpu "$model" "$build/bin/codec_tests" --gtest_brief=1 &&
       ZOVA_TEST_EXPECTED_LEVEL="${levels[$model]}" qemu-i386 -cpu "$model" "$build/bin/copy_level_tests" --gtest_brief=1
-  } 2>&1 | grep -v "TCG doesn't support requested feature" >"$log"
-  local status=${PIPESTATUS[0]}
+  } >"$log.all" 2>&1 || status=$?
+  grep -v "TCG doesn't support requested feature" "$log.all" >"$log" || true
+  rm -f "$log.all"
+  # One write for the whole report, so that the reports of models run at once do not interleave.
   if [ "$status" -eq 0 ]; then
     echo "$model: passed in $((SECONDS - start)) s ($(grep -m1 -o 'lacks .*: ' "$log" | sed 's/: $//' || echo 'lacks nothing'))"
   else
-    echo "$model: FAILED (status $status), see $log:"
-    grep -E 'FAILED|Failure|Expected|Which is|Illegal|signal|core dumped' "$log" | head -n 20
+    printf '%s\n' "$model: FAILED (status $status), see $log:" \
+      "$(grep -E 'FAILED|Failure|Expected|Which is|signal' "$log" | head -n 20)"
   fi
   return "$status"
 }
