@@ -1,6 +1,13 @@
-# Toolchain for 32-bit x86 Linux on a 64-bit Debian machine: the host's gcc with -m32, the i386 multiarch libraries.
-set(CMAKE_C_COMPILER gcc)
-set(CMAKE_CXX_COMPILER g++)
+# Toolchain for 32-bit x86 Linux on a 64-bit Debian machine: the host's gcc (or the compiler named) with -m32, the
+# i386 multiarch libraries.
+# Another compiler named the usual ways (CC and CXX, or CMAKE_C_COMPILER and CMAKE_CXX_COMPILER; clang, say) is
+# taken instead, with the same flags.
+if(NOT CMAKE_C_COMPILER AND NOT DEFINED ENV{CC})
+  set(CMAKE_C_COMPILER gcc)
+endif()
+if(NOT CMAKE_CXX_COMPILER AND NOT DEFINED ENV{CXX})
+  set(CMAKE_CXX_COMPILER g++)
+endif()
 set(CMAKE_C_FLAGS_INIT "-m32 -march=i686")
 set(CMAKE_CXX_FLAGS_INIT "-m32 -march=i686")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")

@@ -1,5 +1,8 @@
-// Processor detection for the codecs' kernels: cpuid for the instructions, xgetbv for the registers the OS saves.
+// Processor detection for the codecs' kernels: cpuid for the instructions, xgetbv for the registers the OS saves;
+// what they allow is decided in processor_level.cpp.
 #include "codecs/instruction_sets.h"
+
+#include "codecs/common/processor_level.h"
 
 #include <cpuid.h>
 
@@ -12,22 +15,6 @@
 
 namespace zova {
 namespace {
-
-// cpuid leaf 7 (structured extended features), sub-leaf 0: bits of EBX and ECX.
-constexpr unsigned kLeaf7EbxBmi1 = 1u << 3;
-constexpr unsigned kLeaf7EbxAvx2 = 1u << 5;
-constexpr unsigned kLeaf7EbxBmi2 = 1u << 8;
-constexpr unsigned kLeaf7EbxAvx512F = 1u << 16;
-constexpr unsigned kLeaf7EbxAvx512Bw = 1u << 30;
-constexpr unsigned kLeaf7EbxAvx512Vl = 1u << 31;
-constexpr unsigned kLeaf7EcxAvx512Vbmi = 1u << 1;
-constexpr unsigned kLeaf7EcxAvx512Vbmi2 = 1u << 6;
-
-// XCR0, the register states the operating system saves on a context switch: bit 1 XMM, bit 2 the upper halves of
-// YMM, bits 5 to 7 the opmask registers, the upper halves of ZMM0-15 and ZMM16-31 (in 32-bit code only ZMM0-7
-// exist, but the OS enables the three together).
-constexpr uint32_t kXcr0Ymm = (1u << 1) | (1u << 2);
-constexpr uint32_t kXcr0Zmm = kXcr0Ymm | (1u << 5) | (1u << 6) | (1u << 7);
 
 // xgetbv with ECX = 0, spelled as its bytes (0F 01 D0) so that an assembler set for plain i686 takes it; only
 // executed once cpuid has said OSXSAVE, that the OS has turned the instruction on.
@@ -43,24 +30,20 @@ constinit std::atomic<int> gBestInstructionSet{kUnknown};
 }  // namespace
 
 InstructionSet ProcessorInstructionSet() {
+  ProcessorWords words;
+  // 0 where the processor has no cpuid instruction at all.
+  words.maxLeaf = __get_cpuid_max(0, nullptr);
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  // __get_cpuid returns 0 where cpuid itself or the leaf is missing.
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (edx & bit_SSE2) == 0) return InstructionSet::kPortable;
-  if ((ecx & bit_SSE3) == 0 || (ecx & bit_SSSE3) == 0) return InstructionSet::kSse2;
-  const bool osSavesRegisters = (ecx & bit_OSXSAVE) != 0;
-  const bool popcnt = (ecx & bit_POPCNT) != 0;
-  const uint32_t xcr0 = osSavesRegisters ? Xcr0() : 0;
-  unsigned ebx7 = 0, ecx7 = 0, edx7 = 0, eax7 = 0;
-  if (__get_cpuid_count(7, 0, &eax7, &ebx7, &ecx7, &edx7) == 0) return InstructionSet::kSsse3;
-
-  const unsigned avx2 = kLeaf7EbxAvx2 | kLeaf7EbxBmi1 | kLeaf7EbxBmi2;
-  if ((ebx7 & avx2) != avx2 || !popcnt || (xcr0 & kXcr0Ymm) != kXcr0Ymm) return InstructionSet::kSsse3;
-  const unsigned avx512Ebx = kLeaf7EbxAvx512F | kLeaf7EbxAvx512Bw | kLeaf7EbxAvx512Vl;
-  const unsigned avx512Ecx = kLeaf7EcxAvx512Vbmi | kLeaf7EcxAvx512Vbmi2;
-  if ((ebx7 & avx512Ebx) != avx512Ebx || (ecx7 & avx512Ecx) != avx512Ecx || (xcr0 & kXcr0Zmm) != kXcr0Zmm) {
-    return InstructionSet::kAvx2;
+  if (words.maxLeaf >= 1 && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0) {
+    words.leaf1Ecx = ecx;
+    words.leaf1Edx = edx;
   }
-  return InstructionSet::kAvx512;
+  if (words.maxLeaf >= 7 && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
+    words.leaf7Ebx = ebx;
+    words.leaf7Ecx = ecx;
+  }
+  if ((words.leaf1Ecx & bit_OSXSAVE) != 0) words.xcr0 = Xcr0();
+  return LevelOfProcessor(words);
 }
 
 InstructionSet BestInstructionSet() {

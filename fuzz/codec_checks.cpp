@@ -8,6 +8,7 @@
 
 #include "fuzz/binding_checks.h"
 #include "fuzz/codec_run.h"
+#include "fuzz/differential_checks.h"
 #include "standin/host_string.h"
 #include "tests/codec_references.h"
 
@@ -177,12 +178,8 @@ void CheckBase64Text(Checker& check, std::string_view text, size_t plainBytes, i
                "EncodeBase64 padded wrongly: " + std::to_string(pads) + " pad characters expected at the end");
 }
 
-// EncodeBase64's input: the first byte, as a signed number, is the line length, save for -128 (0x80), after which
-// the next four bytes are one, little-endian, from the whole 32-bit range. The rest is the data.
-struct Base64Input {
-  int32_t lineWrap;
-  std::string_view plain;
-};
+}  // namespace
+
 Base64Input SplitBase64Input(std::string_view input) {
   const int32_t first = int8_t(input[0]);
   if (first != -128 || input.size() < 5) return {first, input.substr(1)};
@@ -190,6 +187,8 @@ Base64Input SplitBase64Input(std::string_view input) {
   std::memcpy(&wide, input.data() + 1, sizeof wide);
   return {int32_t(wide), input.substr(5)};
 }
+
+namespace {
 
 void CheckEncodeBase64(Checker& check, std::string_view input) {
   if (input.empty()) return;
@@ -312,7 +311,8 @@ constexpr CheckFunction kChecks[] = {CheckEncodeBase64,          CheckDecodeBase
 static_assert(std::size(kChecks) == kCodecCount);
 
 constexpr const char* kTargetNames[] = {"encode_base64", "decode_base64", "encode_quoted_printable",
-                                        "decode_quoted_printable", "encode_url", "decode_url", "all", "bindings"};
+                                        "decode_quoted_printable", "encode_url", "decode_url", "all", "bindings",
+                                        "differential"};
 static_assert(std::size(kTargetNames) == kTargetCount);
 
 }  // namespace
@@ -328,6 +328,7 @@ std::optional<Target> TargetByName(std::string_view name) {
 
 std::vector<std::string> CheckInput(Target target, std::string_view input) {
   if (target == Target::kBindings) return CheckBindingProgram(input);
+  if (target == Target::kDifferential) return CheckDifferential(input);
   Checker check;
   if (target == Target::kAll) {
     if (input.empty()) return {};

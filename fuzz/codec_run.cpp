@@ -82,6 +82,8 @@ CodecHost::CodecHost() {
   entered_ = Plugin()->Enter();
 }
 
+CodecHost::CodecHost(standin::PluginLibrary& plugin) { entered_ = plugin.Enter(); }
+
 CallResult CodecHost::Call(Codec codec, std::string_view input, const CallOptions& options) {
   CallResult result;
   if (!entered_) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "standin/host.h"
+#include "standin/plugin_library.h"
 
 namespace zova_fuzz {
 
@@ -44,6 +45,8 @@ void LoadPlugin();
 class CodecHost {
  public:
   CodecHost();
+  // The same for another loaded copy of the plug-in (the differential checks load several).
+  explicit CodecHost(standin::PluginLibrary& plugin);
   CodecHost(const CodecHost&) = delete;
   CodecHost& operator=(const CodecHost&) = delete;
 

@@ -41,8 +41,11 @@ std::string RandomInput(Target target, std::mt19937& random) {
     while (input.size() < length) input += char(random());
     return input;
   }
-  if (target == Target::kAll) input += char(random() % 6);
-  if (target == Target::kEncodeBase64 || (target == Target::kAll && input[0] == 0)) {
+  // The differential target's input reads as the one that picks the codec does, save for the byte that shifts
+  // the text (fuzz/differential_checks.h), drawn below with the rest.
+  const bool picksCodec = target == Target::kAll || target == Target::kDifferential;
+  if (picksCodec) input += char(random() % 6);
+  if (target == Target::kEncodeBase64 || (picksCodec && input[0] == 0)) {
     const unsigned pick = random() % 4;
     if (pick == 0) {
       AppendWideLineWrap(input, random);
@@ -50,7 +53,7 @@ std::string RandomInput(Target target, std::mt19937& random) {
       input += char(pick == 1 ? int8_t(random()) : kLineWraps[random() % std::size(kLineWraps)]);
     }
   }
-  const std::string_view palette = Palette(target == Target::kAll ? Target(uint8_t(input[0])) : target);
+  const std::string_view palette = Palette(picksCodec ? Target(uint8_t(input[0])) : target);
   // Short inputs most of the time; lengths past two quoted-printable lines now and then, and one in twenty up
   // to 70,000 bytes, past 64 KiB, where the kernels' bulk paths run for long.
   const unsigned roll = random() % 20;

@@ -5,6 +5,7 @@
 # shipped (gcc) plug-in with the replay driver.
 #   tools/run-fuzz.sh [SECONDS] [TARGET...]     targets: encode_base64 decode_base64 encode_quoted_printable
 #                                               decode_quoted_printable encode_url decode_url all bindings
+#                                               differential (every copy of the plug-in against the portable one)
 # The codec targets take inputs of any length up to 70,000 bytes from the start (-len_control=0), past 64 KiB,
 # where the kernels' bulk paths run for long. Each target's growing corpus is build-fuzz/fuzz-corpus/TARGET, its
 # crash inputs build-fuzz/crashes/TARGET, its log build-fuzz/fuzz-logs/TARGET.log. Reproduce a crash with
@@ -16,12 +17,13 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(encode_base64 decode_base64 encode_quoted_printable decode_quoted_printable
-                                     encode_url decode_url all bindings)
+                                     encode_url decode_url all bindings differential)
 jobs="${JOBS:-$(nproc)}"
 
 bash "$root/tools/setup.sh"
 bash "$root/tools/setup-clang.sh"
-cmake -S "$root" -B "$build" -DZOVA_BUILD_FUZZERS=ON >/dev/null
+cmake -S "$root" -B "$build" -DZOVA_BUILD_FUZZERS=ON \
+  ${ZOVA_WARNINGS_AS_ERRORS:+"-DZOVA_WARNINGS_AS_ERRORS=$ZOVA_WARNINGS_AS_ERRORS"} >/dev/null
 cmake --build "$build" -j "$jobs" --target zova_fuzzers zova_fuzz_replay
 
 options_for() {

@@ -6,3 +6,6 @@ build="${BUILD_DIR:-$root/build}"
 BUILD_DIR="$build" bash "$root/tools/build.sh"
 cd "$build"
 ctest --output-on-failure -j "${JOBS:-$(nproc)}"
+# Which kernels no test ran because this processor lacks their level, in one line (none where it has them all).
+lacking="$("$build/bin/copy_level_tests" --gtest_filter=CopyLevel.MachineLacksLevels | grep -o 'this processor lacks .*' || true)"
+[ -z "$lacking" ] || echo "$lacking"

@@ -1,6 +1,7 @@
-// The real plug-in with one fault put in on purpose, for showing that the fuzz checks catch it: this shared object
-// loads the real one, enters it through a resolver of its own, and registers a wrapper in place of the function
-// it makes wrong. The wrapper rewrites that function's input or output by the fault and calls the real function.
+// The shipped plug-in with one fault put in on purpose, for showing that the fuzz checks catch it: this shared
+// object loads the shipped one, enters it through a resolver of its own, and registers a wrapper in place of the
+// function it makes wrong. The wrapper rewrites that function's input or output by the fault and calls the
+// shipped function.
 // ZOVA_WRONG_WAY picks the fault:
 //   1  DecodeQuotedPrintable takes lowercase hex digits ("=3d" gives "=")
 //   2  DecodeURLComponent turns "+" into a space
@@ -31,11 +32,13 @@ using Decoder = HostString* (*)(HostString*, void*);
 constexpr uint32_t kUSASCII = 0x0600;
 
 Resolver gHostResolver = nullptr;
-const void* gRealFunction = nullptr;   // the real function behind the wrapper
-[[maybe_unused]] const void* gRealFunction2 = nullptr;  // way 4 wraps two functions
+const void* gShippedFunction = nullptr;   // the shipped function behind the wrapper
+[[maybe_unused]] const void* gShippedFunction2 = nullptr;  // way 4 wraps two functions
 MethodRecord gWrapped[2];
 
 template <typename F> F Service(const char* key) { return reinterpret_cast<F>(gHostResolver(key)); }
+// A record's function (a pointer to code, which a record keeps const) as the function type it has.
+template <typename F> F As(const void* function) { return reinterpret_cast<F>(const_cast<void*>(function)); }
 
 std::string TextOf(HostString* s) { return {reinterpret_cast<const char*>(s->buffer + 1), size_t(s->byteLength)}; }
 
@@ -64,12 +67,12 @@ std::string ReadInput(HostString* data) {
   return text;
 }
 
-// The real decoder fed a rewritten copy of its input.
-[[maybe_unused]] HostString* DecodeRewritten(const void* real, HostString* data, void* encoding,
+// The shipped decoder fed a rewritten copy of its input.
+[[maybe_unused]] HostString* DecodeRewritten(const void* shipped, HostString* data, void* encoding,
                                              std::string (*rewrite)(std::string)) {
-  if (data == nullptr) return reinterpret_cast<Decoder>(real)(nullptr, encoding);
+  if (data == nullptr) return As<Decoder>(shipped)(nullptr, encoding);
   HostString* copy = NewString(rewrite(ReadInput(data)));
-  HostString* result = reinterpret_cast<Decoder>(real)(copy, encoding);
+  HostString* result = As<Decoder>(shipped)(copy, encoding);
   Unlock(copy);
   return result;
 }
@@ -97,14 +100,18 @@ std::string UppercaseEscapes(std::string text) {
   }
   return text;
 }
-HostString* Wrapper(HostString* data, void* encoding) { return DecodeRewritten(gRealFunction, data, encoding, UppercaseEscapes); }
+HostString* Wrapper(HostString* data, void* encoding) {
+  return DecodeRewritten(gShippedFunction, data, encoding, UppercaseEscapes);
+}
 #elif ZOVA_WRONG_WAY == 2
 constexpr const char* kWrongFunction = "DecodeURLComponent";
 std::string PlusToSpace(std::string text) {
   for (char& c : text) c = c == '+' ? ' ' : c;
   return text;
 }
-HostString* Wrapper(HostString* data, void* encoding) { return DecodeRewritten(gRealFunction, data, encoding, PlusToSpace); }
+HostString* Wrapper(HostString* data, void* encoding) {
+  return DecodeRewritten(gShippedFunction, data, encoding, PlusToSpace);
+}
 #elif ZOVA_WRONG_WAY == 3
 constexpr const char* kWrongFunction = "EncodeQuotedPrintable";
 // Each CR LF that is a line break of the input (not the end of a soft line break) escaped instead.
@@ -121,16 +128,16 @@ std::string EscapeLineBreaks(std::string text) {
   return out;
 }
 HostString* Wrapper(HostString* data) {
-  return Rewritten(reinterpret_cast<Encoder>(gRealFunction)(data), EscapeLineBreaks);
+  return Rewritten(As<Encoder>(gShippedFunction)(data), EscapeLineBreaks);
 }
 #elif ZOVA_WRONG_WAY == 4
 constexpr const char* kWrongFunction = "EncodeBase64";
 constexpr const char* kWrongFunction2 = "DecodeBase64";
 HostString* Wrapper(HostString* data, int32_t lineWrap) {
-  return Rewritten(reinterpret_cast<Base64Encoder>(gRealFunction)(data, lineWrap), SwapPlusAndSlash);
+  return Rewritten(As<Base64Encoder>(gShippedFunction)(data, lineWrap), SwapPlusAndSlash);
 }
 HostString* Wrapper2(HostString* data, void* encoding) {
-  return DecodeRewritten(gRealFunction2, data, encoding, SwapPlusAndSlash);
+  return DecodeRewritten(gShippedFunction2, data, encoding, SwapPlusAndSlash);
 }
 #else
 #error "ZOVA_WRONG_WAY must be 1 to 4"
@@ -141,19 +148,19 @@ bool Declares(const MethodRecord* record, const char* name) {
   return std::strncmp(record->declaration, name, length) == 0 && record->declaration[length] == '(';
 }
 
-// The real plug-in's registrations, with the wrapped function's record replaced.
+// The shipped plug-in's registrations, with the wrapped function's record replaced.
 void Register(MethodRecord* record) {
   auto hostRegister = Service<void (*)(MethodRecord*)>("PluginRegisterMethod");
   if (hostRegister == nullptr) return;
   if (Declares(record, kWrongFunction)) {
-    gRealFunction = record->function;
+    gShippedFunction = record->function;
     gWrapped[0] = *record;
     gWrapped[0].function = reinterpret_cast<const void*>(&Wrapper);
     record = &gWrapped[0];
   }
 #if ZOVA_WRONG_WAY == 4
   if (Declares(record, kWrongFunction2)) {
-    gRealFunction2 = record->function;
+    gShippedFunction2 = record->function;
     gWrapped[1] = *record;
     gWrapped[1].function = reinterpret_cast<const void*>(&Wrapper2);
     record = &gWrapped[1];
@@ -162,7 +169,7 @@ void Register(MethodRecord* record) {
   hostRegister(record);
 }
 
-void* ResolveForRealPlugin(const char* key) {
+void* ResolveForShippedPlugin(const char* key) {
   if (std::strcmp(key, "PluginRegisterMethod") == 0) return reinterpret_cast<void*>(&Register);
   return gHostResolver(key);
 }
@@ -171,12 +178,12 @@ void* ResolveForRealPlugin(const char* key) {
 
 extern "C" __attribute__((visibility("default"))) void ZOVAPluginMain(Resolver resolver) {
   gHostResolver = resolver;
-  static void* real = [] {
-    const char* path = std::getenv("ZOVA_REAL_PLUGIN");
-    void* handle = dlopen(path != nullptr && *path != '\0' ? path : ZOVA_REAL_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  static void* shipped = [] {
+    const char* path = std::getenv("ZOVA_SHIPPED_PLUGIN");
+    void* handle = dlopen(path != nullptr && *path != '\0' ? path : ZOVA_SHIPPED_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) std::fprintf(stderr, "wrong plug-in: %s\n", dlerror());
     return handle;
   }();
-  if (real == nullptr) std::abort();
-  reinterpret_cast<void (*)(Resolver)>(dlsym(real, "ZOVAPluginMain"))(&ResolveForRealPlugin);
+  if (shipped == nullptr) std::abort();
+  reinterpret_cast<void (*)(Resolver)>(dlsym(shipped, "ZOVAPluginMain"))(&ResolveForShippedPlugin);
 }

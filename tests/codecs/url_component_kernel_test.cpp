@@ -78,8 +78,9 @@ TEST_F(URLComponentKernelTest, EncoderHandsOverAroundEachReach) {
       inputs.push_back(Filler(length, "ab %"));
       // One escape right at the end; one at the start and plain after it, so that the last block is written
       // in pieces and its last stores find the least text left.
+      // (The second built by appending: gcc 12 at -O3 takes "~" + a temporary for an overlapping copy.)
       inputs.push_back(Filler(length - 1, "abc") + "~");
-      inputs.push_back("~" + Filler(length - 1, "abc"));
+      inputs.push_back(std::string("~").append(Filler(length - 1, "abc")));
     }
   }
   Check(kEncodeURLComponent, inputs);
