@@ -1,0 +1,149 @@
+// Quoted-printable decoding's SSE2 and SSSE3 kernels: blocks of sixteen bytes.
+#include <emmintrin.h>
+#include <tmmintrin.h>
+
+#include "codecs/common/instruction_sets.h"
+#include "codecs/quoted_printable/decode_kernels.h"
+#include "codecs/quoted_printable/decode_blocks.h"
+
+namespace zova::quoted_printable_decode {
+namespace {
+
+constexpr int32_t kWidth = kSseBlock;
+
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i Load(const unsigned char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i Is(__m128i bytes, char c) {
+  return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c));
+}
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) uint32_t Bits(__m128i flags) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(flags));
+}
+
+// Decides the block at `at`, or returns false, carry unchanged, where the walk must take over at its start;
+// `first`: the kernel's first block, whose bytes before belong to the walk. A usual block
+// (codecs/quoted_printable/decode_blocks.h) is decided from byte compares of the block loaded at four offsets;
+// any other by DecideBlock.
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2)
+bool DecideBlock16(const unsigned char* at, bool first, BlockCarry& carry, BlockDecision& decision) {
+  const __m128i bytes = Load(at), next = Load(at + 1);
+  if (!first) {
+    const __m128i before = Load(at - 1), twoBefore = Load(at - 2);
+    const __m128i equals = Is(bytes, '=');
+    const __m128i white = _mm_or_si128(Is(bytes, ' '), Is(bytes, '\t'));
+    const __m128i lineEndNext = _mm_or_si128(Is(next, '\r'), Is(next, '\n'));
+    const __m128i crBeforeNoLf = _mm_andnot_si128(Is(bytes, '\n'), Is(before, '\r'));
+    const __m128i takenByTwoBefore =
+        _mm_andnot_si128(_mm_or_si128(Is(before, '\n'), crBeforeNoLf), Is(twoBefore, '='));
+    const __m128i taken = _mm_or_si128(Is(before, '='), takenByTwoBefore);
+    const __m128i unusual =
+        _mm_or_si128(_mm_and_si128(_mm_or_si128(equals, white), taken), _mm_and_si128(white, lineEndNext));
+    const uint32_t whiteBits = Bits(white);
+    if (Bits(unusual) == 0 && whiteBits != 0xFFFF) {
+      decision.kept = ~Bits(_mm_or_si128(taken, _mm_and_si128(equals, lineEndNext))) & 0xFFFF;
+      CarryUsual<kWidth>(at, whiteBits, carry, decision);
+      return true;
+    }
+  }
+  const __m128i afterNext = Load(at + 2);
+  const BlockClasses classes{Bits(Is(bytes, '=')), Bits(Is(bytes, '\r')), Bits(Is(bytes, '\n')),
+                             Bits(_mm_or_si128(Is(bytes, ' '), Is(bytes, '\t'))),
+                             Bits(Is(next, '\r')),  Bits(Is(next, '\n')),  Bits(Is(afterNext, '\n'))};
+  return DecideBlock<kWidth>(classes, first ? 0 : TakenAhead(at), carry, decision);
+}
+
+// Hex digit values of sixteen characters: "0"-"9" and "A"-"F" give 0 to 15, every other byte 0. A byte is in a
+// range of k + 1 values from its first exactly when its distance from the first, taken unsigned, is at most k.
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i HexValues(__m128i c) {
+  const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+  const __m128i letter = _mm_sub_epi8(c, _mm_set1_epi8('A'));
+  const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+  return _mm_or_si128(_mm_and_si128(isDigit, digit),
+                      _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+}
+
+// The block's bytes with each "=" replaced by the byte its escape stands for: the first character after it in
+// the high four bits, the second in the low four. The values stay below 16, so shifting sixteen-bit lanes moves
+// no bits from one byte into the next.
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i Values(const unsigned char* at) {
+  const __m128i bytes = Load(at);
+  const __m128i escaped = _mm_or_si128(_mm_slli_epi16(HexValues(Load(at + 1)), 4), HexValues(Load(at + 2)));
+  const __m128i isEquals = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='));
+  return _mm_or_si128(_mm_and_si128(isEquals, escaped), _mm_andnot_si128(isEquals, bytes));
+}
+
+// The kept bytes of `values`, in order, at `out`; gives how many were kept. SSE2 has no byte shuffle: a block
+// that keeps every byte is stored whole, any other a byte at a time.
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) int32_t CompactByBytes(__m128i values, uint32_t kept, unsigned char* out) {
+  if (kept == 0xFFFF) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
+    return kWidth;
+  }
+  alignas(16) unsigned char bytes[kWidth];
+  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), values);
+  unsigned char* o = out;
+  for (uint32_t rest = kept; rest != 0; rest &= rest - 1) *o++ = bytes[__builtin_ctz(rest)];
+  return static_cast<int32_t>(o - out);
+}
+
+// The same with two shuffles of eight bytes; sixteen places at `out` are written.
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) int32_t CompactByShuffles(__m128i values, uint32_t kept, unsigned char* out) {
+  const uint32_t low = kept & 0xFF;
+  const uint32_t high = kept >> 8;
+  const __m128i lowOrder = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kGroupShuffles.positions[low]));
+  const __m128i highOrder = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kGroupShuffles.positions[high]));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(values, lowOrder));
+  unsigned char* o = out + kGroupShuffles.kept[low];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(_mm_srli_si128(values, 8), highOrder));
+  return static_cast<int32_t>(o - out) + kGroupShuffles.kept[high];
+}
+
+// A block and the two bytes after it must lie in the input; the writing kernels also keep sixteen places left.
+ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth + kEscapeReach; }
+
+}  // namespace
+
+ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress CountSse2(const unsigned char* in, int32_t i, int32_t n) {
+  const int32_t start = i;
+  BlockCarry carry;
+  int32_t written = 0;
+  for (; BlockFits(i, n); i += kWidth) {
+    BlockDecision decision;
+    if (!DecideBlock16(in + i, i == start, carry, decision)) break;
+    written += static_cast<int32_t>(Ones32(decision.kept)) - decision.takenBack;
+  }
+  return {StopAt(in, start, i, carry), written - carry.heldWhite};
+}
+
+ZOVA_KERNEL(ZOVA_TARGET_SSE2)
+KernelProgress WriteSse2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
+  const int32_t start = i;
+  BlockCarry carry;
+  int32_t written = 0;
+  for (; BlockFits(i, n) && room - written >= kWidth; i += kWidth) {
+    BlockDecision decision;
+    if (!DecideBlock16(in + i, i == start, carry, decision)) break;
+    written -= decision.takenBack;
+    written += CompactByBytes(Values(in + i), decision.kept, out + written);
+  }
+  return {StopAt(in, start, i, carry), written - carry.heldWhite};
+}
+
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
+KernelProgress WriteSsse3(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
+  const int32_t start = i;
+  BlockCarry carry;
+  int32_t written = 0;
+  for (; BlockFits(i, n) && room - written >= kWidth; i += kWidth) {
+    BlockDecision decision;
+    if (!DecideBlock16(in + i, i == start, carry, decision)) break;
+    written -= decision.takenBack;
+    written += CompactByShuffles(Values(in + i), decision.kept, out + written);
+  }
+  return {StopAt(in, start, i, carry), written - carry.heldWhite};
+}
+
+}  // namespace zova::quoted_printable_decode

@@ -1,0 +1,115 @@
+// Percent-decoding of a URL component: each "%" and the two characters after it become one byte, "+" stays "+".
+#include <cstring>
+#include <iterator>
+
+#include "codecs/codec_functions.h"
+#include "codecs/common/codec_io.h"
+#include "codecs/common/two_passes.h"
+#include "codecs/url_component/decode_kernels.h"
+
+namespace {
+
+// The byte of an escape "%" c1 c2: c1's value in the high four bits, c2's in the low four; a character that is
+// no hex digit gives zero bits there, so the byte never depends on what the new string held before.
+ZOVA_PER_BYTE constexpr unsigned char EscapedByte(int c1, int c2) {
+  const int high = zova::URLHexValue(c1);
+  const int low = zova::URLHexValue(c2);
+  return static_cast<unsigned char>((high < 0 ? 0 : high << 4) | (low < 0 ? 0 : low));
+}
+
+// The one walk over the input from a position where it is at a character, taken by the counting pass and the
+// writing pass alike. An escape takes "%" and the two characters after it, whatever they are ("%" included),
+// and yields one byte; one that the end of the input cuts short takes what is left, the missing characters
+// counting as no hex digit, so that nothing past the input is read and the count stays exact.
+template <typename Sink> void WalkURLComponent(const unsigned char* in, int32_t from, int32_t n, Sink& sink) {
+  for (int32_t i = from; i < n;) {
+    if (in[i] != '%') {
+      sink.Put(in[i]);
+      i += 1;
+    } else {
+      sink.Put(EscapedByte(zova::ByteAfter(in, n, i, 1), zova::ByteAfter(in, n, i, 2)));
+      i = zova::Consume(n, i, 3);
+    }
+  }
+}
+
+// The vector kernels, best first; the walk serves a processor that has none of them.
+constexpr zova::URLDecodeKernel kKernels[] = {
+    {zova::kURLDecodeAvx512Width + 2, zova::kURLDecodeAvx512Width, zova::CountURLBlocksAvx2,
+     zova::DecodeURLBlocksAvx512},
+    {zova::kURLDecodeAvx2Width + 2, zova::kURLDecodeAvx2Width, zova::CountURLBlocksAvx2, zova::DecodeURLBlocksAvx2},
+    {zova::kURLDecodeSsse3Width + 2, zova::kURLDecodeSsse3Width, zova::CountURLBlocksSse2, zova::DecodeURLBlocksSsse3},
+    {zova::kURLDecodeSse2Reach, zova::kURLDecodeSse2Room, zova::CountURLBlocksSse2, zova::DecodeURLBlocksSse2},
+};
+constexpr zova::InstructionSet kKernelLevels[] = {zova::InstructionSet::kAvx512, zova::InstructionSet::kAvx2,
+                                                  zova::InstructionSet::kSsse3, zova::InstructionSet::kSse2};
+
+const zova::URLDecodeKernel* ChooseKernel() {
+  for (size_t k = 0; k < std::size(kKernels); ++k) {
+    if (zova::Has(kKernelLevels[k])) return &kKernels[k];
+  }
+  return nullptr;
+}
+
+// The counting pass: blocks, then the walk for the rest.
+int64_t CountDecoded(const zova::URLDecodeKernel& kernel, const unsigned char* in, int32_t n) {
+  const zova::URLDecodeProgress blocks = kernel.countBlocks(in, n);
+  zova::CountingSink rest;
+  WalkURLComponent(in, blocks.read, n, rest);
+  return blocks.written + rest.count;
+}
+
+// What the writing pass's blocks leave: less than a reach of input, or input that yields less than a room of
+// text, three bytes at most for each; copied into a stack buffer with zeros after it, which are no "%" and no
+// hex digit, so that an escape the end cuts short yields what it would from the input itself.
+constexpr int32_t kMostReach = zova::kURLDecodeAvx512Width + 2;
+constexpr int32_t kMostRoom = zova::kURLDecodeAvx512Width;
+constexpr int32_t kTailCapacity = 3 * kMostRoom;
+static_assert(kMostReach <= kTailCapacity && zova::kURLDecodeSse2Reach <= kTailCapacity &&
+              3 * zova::kURLDecodeSse2Room <= kTailCapacity);
+
+// The writing pass: blocks straight into the text while they fit, then the rest decoded by the same kernel in
+// stack buffers, padded so that its blocks reach through the whole rest, and the text's last bytes copied over.
+void WriteDecoded(const zova::URLDecodeKernel& kernel, const unsigned char* in, int32_t n, unsigned char* out,
+                  int32_t length) {
+  const zova::URLDecodeProgress blocks = kernel.decodeBlocks(in, n, out, length);
+  const int32_t rest = n - blocks.read;
+  if (rest == 0) return;
+  unsigned char tail[kTailCapacity + kMostReach] = {};
+  unsigned char decoded[kTailCapacity + 2 * kMostRoom];
+  std::memcpy(tail, in + blocks.read, static_cast<size_t>(rest));
+  // Blocks go on while the zeros leave a reach from a block's start, so while a byte of the rest is there.
+  kernel.decodeBlocks(tail, rest - 1 + kernel.reach, decoded, static_cast<int32_t>(sizeof decoded));
+  std::memcpy(out + blocks.written, decoded, static_cast<size_t>(length - blocks.written));
+}
+
+}  // namespace
+
+uint64_t zova::EscapeStartsInTurn(uint64_t percents) {
+  uint64_t starts = 0;
+  uint64_t ahead = percents;
+  while (ahead != 0) {
+    const uint64_t start = ahead & (~ahead + 1);  // the lowest "%" left
+    starts |= start;
+    ahead &= ~(start | start << 1 | start << 2 | (start - 1));
+  }
+  return starts;
+}
+
+ZOVAstringStruct* DecodeURLComponent(ZOVAstringStruct* data, ZOVAtextEncodingStruct* encoding) {
+  if (data == nullptr) return nullptr;
+  zova::LockedInput input = zova::LockInput(data);
+
+  if (const zova::URLDecodeKernel* kernel = ChooseKernel()) {
+    const int64_t length = CountDecoded(*kernel, input.bytes, input.length);
+    ZOVAstringStruct* decoded = zova::CreateResult(input, length);
+    if (decoded == nullptr) return nullptr;
+    WriteDecoded(*kernel, input.bytes, input.length, zova::WritableText(decoded), static_cast<int32_t>(length));
+    return zova::FinishDecoded(input, decoded, encoding);
+  }
+
+  ZOVAstringStruct* decoded = zova::WriteInTwoPasses(
+      input, [](const unsigned char* in, int32_t n, auto& sink) { WalkURLComponent(in, 0, n, sink); });
+  if (decoded == nullptr) return nullptr;
+  return zova::FinishDecoded(input, decoded, encoding);
+}

@@ -1,0 +1,127 @@
+// Percent-encoding of a URL component (RFC 3986): letters, digits, "-", "_" and "." stay, every other byte is escaped.
+#include <cstring>
+#include <iterator>
+
+#include "codecs/codec_functions.h"
+#include "codecs/common/codec_io.h"
+#include "codecs/common/two_passes.h"
+#include "codecs/url_component/encode_kernels.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// One flag per byte value: 1 for the 65 plain characters ("A"-"Z", "a"-"z", "0"-"9", "-", "_", ".") that are
+// copied, 0 for every byte that is escaped ("~" and the space among them).
+struct PlainCharacterTable {
+  unsigned char plain[256];
+};
+
+void FillPlainCharacterTable(PlainCharacterTable& table) {
+  std::memset(table.plain, 0, sizeof table.plain);
+  for (unsigned c = 'A'; c <= 'Z'; ++c) table.plain[c] = 1;
+  for (unsigned c = 'a'; c <= 'z'; ++c) table.plain[c] = 1;
+  for (unsigned c = '0'; c <= '9'; ++c) table.plain[c] = 1;
+  table.plain[static_cast<unsigned char>('-')] = 1;
+  table.plain[static_cast<unsigned char>('_')] = 1;
+  table.plain[static_cast<unsigned char>('.')] = 1;
+}
+
+// The one walk over the input, taken by the counting pass and the writing pass alike: a plain character is
+// copied, every other byte (each one from 0x80 up without a look at the table) becomes "%" and two uppercase
+// hex digits.
+template <typename Sink>
+void WalkURLComponent(const unsigned char* in, int32_t n, const PlainCharacterTable& table, Sink& sink) {
+  for (int32_t i = 0; i < n; ++i) {
+    const unsigned char b = in[i];
+    if (b < 0x80 && table.plain[b] != 0) {
+      sink.Put(b);
+    } else {
+      sink.Put('%', kHexDigits[b >> 4], kHexDigits[b & 0x0F]);
+    }
+  }
+}
+
+// The vector kernels, best first; the walk serves a processor that has none of them.
+constexpr zova::URLEncodeKernel kKernels[] = {
+    {zova::kURLEncodeAvx512Width, zova::kURLEncodeAvx512Reach, zova::CountURLPlainAvx512, zova::EncodeURLBlocksAvx512},
+    {zova::kURLEncodeAvx2Width, zova::kURLEncodeAvx2Reach, zova::CountURLPlainAvx2, zova::EncodeURLBlocksAvx2},
+    {zova::kURLEncodeSsse3Width, zova::kURLEncodeSsse3Reach, zova::CountURLPlainSsse3, zova::EncodeURLBlocksSsse3},
+    {zova::kURLEncodeSse2Width, zova::kURLEncodeSse2Reach, zova::CountURLPlainSse2, zova::EncodeURLBlocksSse2},
+};
+constexpr zova::InstructionSet kKernelLevels[] = {zova::InstructionSet::kAvx512, zova::InstructionSet::kAvx2,
+                                                  zova::InstructionSet::kSsse3, zova::InstructionSet::kSse2};
+
+const zova::URLEncodeKernel* ChooseKernel() {
+  for (size_t k = 0; k < std::size(kKernels); ++k) {
+    if (zova::Has(kKernelLevels[k])) return &kKernels[k];
+  }
+  return nullptr;
+}
+
+// The padded stack buffers of the tails: less than a reach of input, in whole blocks, and the most that encodes
+// to, with the last store's width beyond it.
+constexpr int32_t kTailCapacity = 2 * zova::kURLEncodeAvx512Width;
+constexpr int32_t kTailOutputCapacity = 3 * kTailCapacity + zova::kURLEncodeAvx512Width;
+static_assert(zova::kURLEncodeAvx512Reach <= kTailCapacity && zova::kURLEncodeAvx2Reach <= kTailCapacity &&
+              zova::kURLEncodeSsse3Reach <= kTailCapacity && zova::kURLEncodeSse2Reach <= kTailCapacity);
+
+// Copies the input's last `length` bytes, from `rest` on, into `tail`, filled up to whole blocks with a plain
+// filler; gives the number of blocks.
+int32_t PadTail(const zova::URLEncodeKernel& kernel, const unsigned char* rest, int32_t length,
+                unsigned char (&tail)[kTailCapacity]) {
+  const int32_t blocks = (length + kernel.width - 1) / kernel.width;
+  std::memset(tail, zova::kPlainFiller, static_cast<size_t>(blocks * kernel.width));
+  std::memcpy(tail, rest, static_cast<size_t>(length));
+  return blocks;
+}
+
+// The counting pass: n plus two for every byte that is not plain. The input's last bytes that fill no whole block
+// are counted as a block padded with plain bytes.
+int64_t CountEncoded(const zova::URLEncodeKernel& kernel, const unsigned char* in, int32_t n) {
+  const int32_t blocks = n / kernel.width;
+  const int32_t done = blocks * kernel.width;
+  int64_t plain = kernel.countPlain(in, blocks);
+  if (done < n) {
+    unsigned char tail[kTailCapacity];
+    const int32_t tailBlocks = PadTail(kernel, in + done, n - done, tail);
+    plain += kernel.countPlain(tail, tailBlocks) - (tailBlocks * kernel.width - (n - done));
+  }
+  return n + 2 * (n - plain);
+}
+
+// The writing pass. Blocks go straight into the text while a reach of input is left; the rest is encoded with
+// filler in a stack buffer and copied, without the filler's bytes.
+void WriteEncoded(const zova::URLEncodeKernel& kernel, const unsigned char* in, int32_t n, unsigned char* out) {
+  const int32_t blocks = n >= kernel.reach ? (n - kernel.reach) / kernel.width + 1 : 0;
+  out = kernel.encodeBlocks(in, blocks, out);
+  const int32_t done = blocks * kernel.width;
+  if (done == n) return;
+  unsigned char tail[kTailCapacity];
+  unsigned char encoded[kTailOutputCapacity];
+  const int32_t tailBlocks = PadTail(kernel, in + done, n - done, tail);
+  const unsigned char* end = kernel.encodeBlocks(tail, tailBlocks, encoded);
+  const int32_t filler = tailBlocks * kernel.width - (n - done);
+  std::memcpy(out, encoded, static_cast<size_t>(end - encoded - filler));
+}
+
+}  // namespace
+
+ZOVAstringStruct* EncodeURLComponent(ZOVAstringStruct* data) {
+  if (data == nullptr) return nullptr;
+  zova::LockedInput input = zova::LockInput(data);
+
+  if (const zova::URLEncodeKernel* kernel = ChooseKernel()) {
+    ZOVAstringStruct* result = zova::CreateResult(input, CountEncoded(*kernel, input.bytes, input.length));
+    if (result == nullptr) return nullptr;
+    WriteEncoded(*kernel, input.bytes, input.length, zova::WritableText(result));
+    return zova::FinishEncoded(input, result);
+  }
+
+  PlainCharacterTable table;
+  FillPlainCharacterTable(table);
+  ZOVAstringStruct* result = zova::WriteInTwoPasses(
+      input, [&table](const unsigned char* in, int32_t n, auto& sink) { WalkURLComponent(in, n, table, sink); });
+  if (result == nullptr) return nullptr;
+  return zova::FinishEncoded(input, result);
+}
