@@ -6,8 +6,9 @@
 #include "codecs/base64/decode_kernels.h"
 #include "codecs/codec_functions.h"
 #include "codecs/common/codec_io.h"
-#include "codecs/common/two_passes.h"
 #include "codecs/common/instruction_sets.h"
+#include "codecs/common/two_passes.h"
+#include "codecs/common/kernel_attributes.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ struct GroupWriter {
     unsigned char* o = out;
     const auto places = static_cast<int32_t>(textEnd - o);
     if (level >= InstructionSet::kSsse3) {
-      const zova::Base64Progress progress =
+      const zova::KernelProgress progress =
           level == InstructionSet::kAvx512 ? zova::DecodeBase64Avx512(in + i, end - i, o, places)
           : level == InstructionSet::kAvx2 ? zova::DecodeBase64Avx2(in + i, end - i, o, places)
                                            : zova::DecodeBase64Ssse3(in + i, end - i, o, places);

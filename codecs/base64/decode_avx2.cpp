@@ -1,6 +1,7 @@
 // Base64 decoding with AVX2: the counting scan and the writing pass, 32 bytes a step, 76-column lines whole.
 #include <cstring>
 
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/base64/decode_steps_ssse3.h"
 
 namespace zova {
@@ -8,11 +9,11 @@ namespace {
 
 using namespace base64_decode;
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) __m256i Load32(const void* at) {
+ZOVA_INLINE_AVX2 __m256i Load32(const void* at) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(at));
 }
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) __m256i BothHalves(const void* table) {
+ZOVA_INLINE_AVX2 __m256i BothHalves(const void* table) {
   return _mm256_broadcastsi128_si256(Load16(table));
 }
 
@@ -21,7 +22,7 @@ struct Classified32 {
   __m256i values;
   __m256i classes;
 };
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) Classified32 Classify32(__m256i text) {
+ZOVA_INLINE_AVX2 Classified32 Classify32(__m256i text) {
   const __m256i high = _mm256_and_si256(_mm256_srli_epi32(text, 4), _mm256_set1_epi8(0x0F));
   const __m256i low = _mm256_and_si256(text, _mm256_set1_epi8(0x0F));
   const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(BothHalves(kNibbleClasses.low), low),
@@ -31,29 +32,29 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) Classified32 Classify32(__m256i text) {
   return {values, classes};
 }
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) __m256i AlphabetBytes32(__m256i classes) {
+ZOVA_INLINE_AVX2 __m256i AlphabetBytes32(__m256i classes) {
   return _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
 }
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) uint32_t AlphabetBits32(__m256i classes) {
+ZOVA_INLINE_AVX2 uint32_t AlphabetBits32(__m256i classes) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(AlphabetBytes32(classes)));
 }
 
 // The eight groups' 24 bytes in the low 24, zeros after them: each half's twelve as Decode16 packs them, then
 // the halves' first three 32-bit words side by side (words 3 and 7 are the zeros).
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) __m256i Decode32(__m256i values) {
+ZOVA_INLINE_AVX2 __m256i Decode32(__m256i values) {
   const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
   const __m256i bits = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
   const __m256i halves = _mm256_shuffle_epi8(bits, _mm256_broadcastsi128_si256(PackedGroupsShuffle()));
   return _mm256_permutevar8x32_epi32(halves, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
 }
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) void Store32(unsigned char* out, __m256i bytes) {
+ZOVA_INLINE_AVX2 void Store32(unsigned char* out, __m256i bytes) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
 }
 
 // As Store16UpTo, for up to 32 bytes.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) void Store32UpTo(unsigned char* out, __m256i bytes, int32_t count, int32_t room) {
+ZOVA_INLINE_AVX2 void Store32UpTo(unsigned char* out, __m256i bytes, int32_t count, int32_t room) {
   if (room >= 32) {
     Store32(out, bytes);
     return;
@@ -66,7 +67,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) void Store32UpTo(unsigned char* out, __m256
 // A 76-column line at `line` decoded into `out`, which has room for 61 bytes: two blocks of 32 characters,
 // then the line's last sixteen. Writes either way, and returns whether it was such a line: 76 alphabet
 // characters, then CR LF. (Each store's zeros are written over by the next, so the line's end goes last.)
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) bool DecodeMimeLine(const unsigned char* line, unsigned char* out) {
+ZOVA_INLINE_AVX2 bool DecodeMimeLine(const unsigned char* line, unsigned char* out) {
   const Classified32 first = Classify32(Load32(line));
   Store32(out, Decode32(first.values));
   const Classified32 second = Classify32(Load32(line + 32));
@@ -76,7 +77,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) bool DecodeMimeLine(const unsigned char* li
   return _mm256_testz_si256(classes, classes) && LineBreakAt(line + kMimeLineCharacters);
 }
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) int32_t SumOfBytes(__m256i counters) {
+ZOVA_INLINE_AVX2 int32_t SumOfBytes(__m256i counters) {
   const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
   const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
   return _mm_cvtsi128_si32(both) + _mm_cvtsi128_si32(_mm_srli_si128(both, 8));
@@ -116,7 +117,7 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) Base64Extent ScanBase64Avx2(const unsigned char* i
 
 // As DecodeBase64Ssse3, 32 bytes a step and sixteen near the end.
 ZOVA_KERNEL(ZOVA_TARGET_AVX2)
-Base64Progress DecodeBase64Avx2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
+KernelProgress DecodeBase64Avx2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
   Position at;
   for (;;) {
     if (at.tryLines) {

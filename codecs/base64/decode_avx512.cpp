@@ -5,6 +5,7 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/base64/decode_steps_ssse3.h"
 
 namespace zova {
@@ -23,15 +24,15 @@ constexpr FirstBytes kFirstBytes;
 
 // The mask of bytes 0 to k − 1, for 0 ≤ k ≤ 64; built in a vector register, since a 64-bit mask from general
 // registers goes through memory in 32-bit code.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __mmask64 FirstBytesMask(int32_t k) {
+ZOVA_INLINE_AVX512 __mmask64 FirstBytesMask(int32_t k) {
   return _mm512_movepi8_mask(_mm512_loadu_si512(kFirstBytes.bytes + 64 - k));
 }
 
 // The low and high halves of a 64-bit mask, as 32-bit numbers.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) uint32_t LowHalf(__mmask64 mask) {
+ZOVA_INLINE_AVX512 uint32_t LowHalf(__mmask64 mask) {
   return _cvtmask32_u32(static_cast<__mmask32>(mask));
 }
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) uint32_t HighHalf(__mmask64 mask) {
+ZOVA_INLINE_AVX512 uint32_t HighHalf(__mmask64 mask) {
   return _cvtmask32_u32(static_cast<__mmask32>(_kshiftri_mask64(mask, 32)));
 }
 
@@ -46,7 +47,7 @@ struct Tables {
   __m512i valuesHigh;  // entries 64-127
   __m512i pack;        // see Decode64
 };
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) Classified64 Classify64(__m512i text, const Tables& tables) {
+ZOVA_INLINE_AVX512 Classified64 Classify64(__m512i text, const Tables& tables) {
   const __m512i values = _mm512_permutex2var_epi8(tables.valuesLow, text, tables.valuesHigh);
   return {values, _mm512_movepi8_mask(_mm512_or_si512(values, text))};
 }
@@ -60,7 +61,7 @@ struct PackIndex {
   }
 };
 constexpr PackIndex kPackIndex;
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i Decode64(__m512i values, const Tables& tables) {
+ZOVA_INLINE_AVX512 __m512i Decode64(__m512i values, const Tables& tables) {
   const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
   const __m512i bits = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
   return _mm512_permutexvar_epi8(tables.pack, bits);
@@ -71,7 +72,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i Decode64(__m512i values, const Ta
 // characters, then CR LF. (Wider overlapping steps, two blocks of 64, make a line's stores reach further, and
 // writing the extra bytes costs more than the narrower step's work where the result is not in the cache.)
 constexpr int32_t kMimeLineReach = 64;
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
+ZOVA_INLINE_AVX512
 bool DecodeMimeLine(const unsigned char* line, unsigned char* out, const Tables& tables) {
   const Classified64 block = Classify64(_mm512_loadu_si512(line), tables);
   _mm512_storeu_si512(out, Decode64(block.values, tables));
@@ -81,12 +82,12 @@ bool DecodeMimeLine(const unsigned char* line, unsigned char* out, const Tables&
 }
 
 // FirstOutside and NextAlphabet for a block of up to 64 bytes, its alphabet mask in two halves.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) int FirstOutside64(uint32_t low, uint32_t high, int width) {
+ZOVA_INLINE_AVX512 int FirstOutside64(uint32_t low, uint32_t high, int width) {
   if (low != ~0u) return __builtin_ctz(~low) < width ? __builtin_ctz(~low) : width;
   if (high != ~0u) return 32 + __builtin_ctz(~high) < width ? 32 + __builtin_ctz(~high) : width;
   return width;
 }
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) int NextAlphabet64(uint32_t low, uint32_t high, int first, int width) {
+ZOVA_INLINE_AVX512 int NextAlphabet64(uint32_t low, uint32_t high, int first, int width) {
   int next = width;
   if (first < 32 && (low >> first) != 0) {
     next = first + __builtin_ctz(low >> first);
@@ -135,7 +136,7 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) Base64Extent ScanBase64Avx512(const unsigned cha
 
 // As DecodeBase64Ssse3, 64 bytes a step, the text's last ones from a masked load as in ScanBase64Avx512.
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
-Base64Progress DecodeBase64Avx512(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
+KernelProgress DecodeBase64Avx512(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
   const Tables tables{_mm512_loadu_si512(kSevenBitValues.value), _mm512_loadu_si512(kSevenBitValues.value + 64),
                       _mm512_loadu_si512(kPackIndex.index)};
   Position at;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "codecs/common/kernel_progress.h"
+
 namespace zova {
 
 // Table entry of a byte outside the alphabet; every alphabet character has a 6-bit value, so none is 0xFF.
@@ -34,13 +36,9 @@ Base64Extent ScanBase64Avx512(const unsigned char* in, int32_t n);
 // the first byte outside the alphabet inside a group, or near the end, and gives how far it read and wrote:
 // the walk goes on from there, again with no group begun. Bytes of out[written, places) may have been
 // written over; the walk and later kernels write them again, in order, before the text is done.
-struct Base64Progress {
-  int32_t read;
-  int32_t written;
-};
-Base64Progress DecodeBase64Ssse3(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
-Base64Progress DecodeBase64Avx2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
-Base64Progress DecodeBase64Avx512(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
+KernelProgress DecodeBase64Ssse3(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
+KernelProgress DecodeBase64Avx2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
+KernelProgress DecodeBase64Avx512(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
 
 // The SSE2 kernels: the number of alphabet characters in in[0, end), and the whole groups at the start of
 // in[0, end) up to the first byte outside the alphabet (see codecs/base64/decode_sse2.cpp).

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "codecs/base64/decode_kernels.h"
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 
 namespace zova {
 namespace {
 
 // All ones in each byte of `c` that is in [lo, lo + size), for size < 128. SSE2 compares bytes as signed only:
 // adding 128 − lo (wrapping) maps lo .. lo + size − 1 onto −128 .. −128 + size − 1 and every other value above.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i InRange(__m128i c, unsigned char lo, unsigned char size) {
+ZOVA_INLINE_SSE2 __m128i InRange(__m128i c, unsigned char lo, unsigned char size) {
   const __m128i moved = _mm_add_epi8(c, _mm_set1_epi8(static_cast<char>(128 - lo)));
   return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(size - 128)));
 }
@@ -24,7 +24,7 @@ struct Classified {
   __m128i alphabet;
   __m128i offset;
 };
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) Classified Classify(__m128i c) {
+ZOVA_INLINE_SSE2 Classified Classify(__m128i c) {
   const __m128i upper = InRange(c, 'A', 26);
   const __m128i lower = InRange(c, 'a', 26);
   const __m128i digits = InRange(c, '0', 10);

@@ -1,4 +1,5 @@
 // Base64 decoding with SSSE3: the counting scan and the writing pass, sixteen bytes a step, 76-column lines whole.
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/base64/decode_steps_ssse3.h"
 
 #include <cstring>
@@ -9,13 +10,13 @@ namespace {
 using namespace base64_decode;
 
 // The sum of the byte counters in `counters`.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) int32_t SumOfBytes(__m128i counters) {
+ZOVA_INLINE_SSSE3 int32_t SumOfBytes(__m128i counters) {
   const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
   return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
 }
 
 // All ones in bytes 0 to k − 1.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) __m128i BytesBefore(int k) {
+ZOVA_INLINE_SSSE3 __m128i BytesBefore(int k) {
   return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(k)),
                         _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
 }
@@ -24,7 +25,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) __m128i BytesBefore(int k) {
 // characters, then the line's last sixteen. Writes either way, and returns whether it was such a line: 76
 // alphabet characters, then CR LF.
 // (Each store's four zeros are written over by the next, so the line's end goes last.)
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) bool DecodeMimeLine(const unsigned char* line, unsigned char* out) {
+ZOVA_INLINE_SSSE3 bool DecodeMimeLine(const unsigned char* line, unsigned char* out) {
   __m128i classes = _mm_setzero_si128();
   for (int k = 0; k < 4; ++k) {
     const Classified16 block = Classify16(Load16(line + 16 * k));
@@ -70,7 +71,7 @@ ZOVA_KERNEL(ZOVA_TARGET_SSSE3) Base64Extent ScanBase64Ssse3(const unsigned char*
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
-Base64Progress DecodeBase64Ssse3(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
+KernelProgress DecodeBase64Ssse3(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
   Position at;
   for (;;) {
     if (at.tryLines) {

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "codecs/base64/decode_kernels.h"
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 
 namespace zova::base64_decode {
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) __m128i Load16(const void* at) {
+ZOVA_INLINE_SSSE3 __m128i Load16(const void* at) {
   return _mm_loadu_si128(static_cast<const __m128i*>(at));
 }
 
@@ -21,7 +21,7 @@ struct Classified16 {
   __m128i values;
   __m128i classes;
 };
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) Classified16 Classify16(__m128i text) {
+ZOVA_INLINE_SSSE3 Classified16 Classify16(__m128i text) {
   const __m128i high = _mm_and_si128(_mm_srli_epi32(text, 4), _mm_set1_epi8(0x0F));
   const __m128i low = _mm_and_si128(text, _mm_set1_epi8(0x0F));
   const __m128i classes = _mm_and_si128(_mm_shuffle_epi8(Load16(kNibbleClasses.low), low),
@@ -32,12 +32,12 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) Classified16 Classify16(__m128i text) {
 }
 
 // All ones in each alphabet character's byte.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) __m128i AlphabetBytes16(__m128i classes) {
+ZOVA_INLINE_SSSE3 __m128i AlphabetBytes16(__m128i classes) {
   return _mm_cmpeq_epi8(classes, _mm_setzero_si128());
 }
 
 // Bit k set when byte k is an alphabet character.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) uint32_t AlphabetBits16(__m128i classes) {
+ZOVA_INLINE_SSSE3 uint32_t AlphabetBits16(__m128i classes) {
   return static_cast<uint32_t>(_mm_movemask_epi8(AlphabetBytes16(classes)));
 }
 
@@ -45,20 +45,20 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) uint32_t AlphabetBits16(__m128i classes) {
 // and 1 gives v0 << 6 | v1 and v2 << 6 | v3 in the lane's two 16-bit halves, one of 16-bit pairs by 4096 and
 // 1 the group's 24 bits, v0 highest, in the lane's low three bytes. The group's bytes are those three, high
 // first; the shuffle puts the four groups' twelve bytes in the low twelve, zeros after them.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) __m128i GroupBits16(__m128i values) {
+ZOVA_INLINE_SSSE3 __m128i GroupBits16(__m128i values) {
   const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
   return _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
 }
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) __m128i PackedGroupsShuffle() {
+ZOVA_INLINE_SSSE3 __m128i PackedGroupsShuffle() {
   return _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
 }
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) __m128i Decode16(__m128i values) {
+ZOVA_INLINE_SSSE3 __m128i Decode16(__m128i values) {
   return _mm_shuffle_epi8(GroupBits16(values), PackedGroupsShuffle());
 }
 
 // Stores the first `count` bytes of `bytes` (count ≤ 16) at `out`, which has room for `room`: the whole
 // register when it fits there, else only the count.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) void Store16UpTo(unsigned char* out, __m128i bytes, int32_t count, int32_t room) {
+ZOVA_INLINE_SSSE3 void Store16UpTo(unsigned char* out, __m128i bytes, int32_t count, int32_t room) {
   if (room >= 16) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
     return;
@@ -69,7 +69,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) void Store16UpTo(unsigned char* out, __m12
 }
 
 // Whether CR LF stands at `at`.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) bool LineBreakAt(const unsigned char* at) {
+ZOVA_INLINE_SSSE3 bool LineBreakAt(const unsigned char* at) {
   uint16_t pair;
   __builtin_memcpy(&pair, at, sizeof pair);
   return pair == 0x0A0D;  // CR at the lower address
@@ -78,7 +78,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) bool LineBreakAt(const unsigned char* at) 
 // The last sixteen characters of a 76-column line at `line`, groups 15 to 18, into the line's bytes 45 to 56
 // (the first of the four groups again, decoded to the same bytes); four zeros land after them. Gives their
 // classes.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) __m128i DecodeMimeLineEnd(const unsigned char* line, unsigned char* out) {
+ZOVA_INLINE_SSSE3 __m128i DecodeMimeLineEnd(const unsigned char* line, unsigned char* out) {
   const Classified16 end = Classify16(Load16(line + 60));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 45), Decode16(end.values));
   return end.classes;
@@ -110,11 +110,11 @@ inline void MoveTo(Position& at, const unsigned char* in, const unsigned char* r
 // In a block of `width` bytes (at most 32) whose alphabet characters are the set bits of `alphabet`: the
 // first byte outside the alphabet (`width` when there is none), and the first alphabet character after it
 // (`width` when there is none).
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) int FirstOutside(uint32_t alphabet, int width) {
+ZOVA_INLINE_SSSE3 int FirstOutside(uint32_t alphabet, int width) {
   const uint32_t outside = ~alphabet & (width == 32 ? ~0u : (1u << width) - 1);
   return outside == 0 ? width : __builtin_ctz(outside);
 }
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) int NextAlphabet(uint32_t alphabet, int first, int width) {
+ZOVA_INLINE_SSSE3 int NextAlphabet(uint32_t alphabet, int first, int width) {
   const uint32_t after = first >= 32 ? 0 : alphabet >> first;
   return after == 0 ? width : first + __builtin_ctz(after);
 }
@@ -124,7 +124,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) int NextAlphabet(uint32_t alphabet, int fi
 // when that byte stands between groups, on past it and the bytes outside after it, up to `next`, the block's
 // next alphabet character (or its end), where no group is begun either. Returns false when the byte stands
 // inside a group: the walk places that group's characters.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3)
+ZOVA_INLINE_SSSE3
 bool PassBlock(const unsigned char* in, Position& at, int width, int first, int next) {
   at.read += first / 4 * 4;
   at.written += first / 4 * 3;

@@ -7,7 +7,7 @@
 #include <immintrin.h>
 
 #include "codecs/base64/encode_kernels.h"
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 
 namespace zova {
 namespace {
@@ -74,7 +74,7 @@ constexpr ByteIndex kByteIndex;
 constexpr int32_t kStreamingResultBytes = 16 << 20;
 
 // The characters of the (up to) sixteen groups in the low 48 bytes of `bytes`.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i EncodeSixteen(__m512i bytes, __m512i spreadIndex, __m512i alphabet) {
+ZOVA_INLINE_AVX512 __m512i EncodeSixteen(__m512i bytes, __m512i spreadIndex, __m512i alphabet) {
   const __m512i spread = _mm512_permutexvar_epi8(spreadIndex, bytes);
   const __m512i values = _mm512_multishift_epi64_epi8(_mm512_set1_epi64(kValueOffsets), spread);
   return _mm512_permutexvar_epi8(values, alphabet);
@@ -84,7 +84,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i EncodeSixteen(__m512i bytes, __m5
 // their bytes. The narrowest register that holds them is used for the load and the store: a masked 64-byte
 // access costs more than a narrow one even where its mask leaves most bytes untouched (76-column lines,
 // three groups past a step each, encode about a sixth faster this way).
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
+ZOVA_INLINE_AVX512
 void EncodeFewer(const unsigned char* in, int32_t groups, unsigned char* out, __mmask64 read, __mmask64 written,
                  __m512i spreadIndex, __m512i alphabet) {
   if (groups <= 4) {
@@ -102,14 +102,14 @@ void EncodeFewer(const unsigned char* in, int32_t groups, unsigned char* out, __
 }
 
 // Sixteen groups from a plain 64-byte load: the caller has sixteen more bytes of the input after them.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
+ZOVA_INLINE_AVX512
 void EncodeSixteenFromFullLoad(const unsigned char* in, unsigned char* out, __m512i spreadIndex, __m512i alphabet) {
   _mm512_storeu_si512(out, EncodeSixteen(_mm512_loadu_si512(in), spreadIndex, alphabet));
 }
 
 // A run of groups, reading only before `inEnd`: sixteen a step from a plain load while one fits, the rest in
 // masked steps.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
+ZOVA_INLINE_AVX512
 void EncodeRun(const unsigned char* in, int32_t run, unsigned char* out, const unsigned char* inEnd,
                __m512i spreadIndex, __m512i alphabet) {
   int32_t k = 0;
@@ -133,7 +133,7 @@ void EncodeRun(const unsigned char* in, int32_t run, unsigned char* out, const u
 // of the pair). The characters before the first whole line and after the last go through masked stores, and
 // the groups that plain loads cannot reach through EncodeRun. The fence at the end orders the streamed lines
 // before every later store, so that another thread that is handed the result sees all of it.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
+ZOVA_INLINE_AVX512
 void EncodeRunStreaming(const unsigned char* in, int32_t run, unsigned char* out, const unsigned char* inEnd,
                         __m512i spreadIndex, __m512i alphabet) {
   const int32_t offset = static_cast<int32_t>(reinterpret_cast<uintptr_t>(out) & 63);
@@ -155,7 +155,7 @@ void EncodeRunStreaming(const unsigned char* in, int32_t run, unsigned char* out
   EncodeRun(in + 3 * k, run - k, out + 4 * k, inEnd, spreadIndex, alphabet);
 }
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) void PutLineBreak(unsigned char* out) {
+ZOVA_INLINE_AVX512 void PutLineBreak(unsigned char* out) {
   const uint16_t crlf = 0x0A0D;  // CR at the lower address
   __builtin_memcpy(out, &crlf, sizeof crlf);
 }
@@ -164,7 +164,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) void PutLineBreak(unsigned char* out) {
 // from one plain 16-byte load: MIME's lines of 76 characters (one step and three groups) end so. The store's
 // last 2 to 10 bytes fall past the line and are written again by what follows it; the caller has 16 bytes of
 // input after the line, so the result goes on for at least 20 bytes past the line.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
+ZOVA_INLINE_AVX512
 void EncodeLineEnd(const unsigned char* in, unsigned char* out, __mmask16 lineBreak, __m512i spreadIndex,
                    __m512i alphabet) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));

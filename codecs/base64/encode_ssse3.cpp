@@ -1,4 +1,5 @@
 // Base64 encoding with SSSE3: eight groups a step, as two halves of four, and whole lines at a time.
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/base64/encode_steps_ssse3.h"
 
 namespace zova {
@@ -8,7 +9,7 @@ using namespace base64_encode;
 
 // Thirty-two characters for the eight groups at `in`, reading exactly in[0, 24): the first four groups from a
 // load that starts with them, the last four from one that ends with them.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) void EncodeEight(const unsigned char* in, unsigned char* out) {
+ZOVA_INLINE_SSSE3 void EncodeEight(const unsigned char* in, unsigned char* out) {
   EncodeFourStartingLoad(in, out);
   EncodeFourEndingLoad(in + 12, out + 16);
 }

@@ -28,15 +28,3 @@ InstructionSet ProcessorInstructionSet();
 inline bool Has(InstructionSet level) { return static_cast<int>(BestInstructionSet()) >= static_cast<int>(level); }
 
 }  // namespace zova
-
-// The fast kernels are compiled for their level by function attributes, not by flags for their whole file, so
-// that nothing a kernel file shares with the rest of the plug-in (an inline function of a header, a template)
-// can come out of it built for a level the processor may lack. A kernel's entry point also realigns the stack:
-// its vector spills want 16 or 32 bytes, and a host may call the plug-in with less. Helpers inside a kernel are
-// inlined into it (and take the same level); lambdas do not inherit a target, so kernels do without them.
-#define ZOVA_TARGET_SSE2 "sse2"
-#define ZOVA_TARGET_SSSE3 "ssse3"
-#define ZOVA_TARGET_AVX2 "avx2,bmi,bmi2,popcnt"
-#define ZOVA_TARGET_AVX512 "avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx2,bmi,bmi2,popcnt"
-#define ZOVA_KERNEL(level) [[gnu::target(level), gnu::force_align_arg_pointer, gnu::noinline]]
-#define ZOVA_KERNEL_INLINE(level) [[gnu::target(level), gnu::always_inline]] inline

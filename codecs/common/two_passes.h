@@ -5,11 +5,7 @@
 #include <cstdint>
 
 #include "codecs/common/codec_io.h"
-#include "codecs/common/instruction_sets.h"
-
-// The small helpers that every byte of a walk goes through: inlined into the walk, where a call per byte
-// would cost more than the work itself.
-#define ZOVA_PER_BYTE [[gnu::always_inline]] inline
+#include "codecs/common/kernel_attributes.h"
 
 namespace zova {
 
@@ -61,9 +57,5 @@ ZOVA_PER_BYTE int ByteAfter(const unsigned char* text, int32_t n, int32_t i, int
 
 // The read position after consuming `k` bytes from `i`, or just the bytes that are left when fewer remain.
 ZOVA_PER_BYTE int32_t Consume(int32_t n, int32_t i, int32_t k) { return k < n - i ? i + k : n; }
-
-// SSE2 bulk paths, sixteen bytes a step, for processors that have SSE2 (all but the oldest the plug-in may meet;
-// the plug-in itself is built for any i686): codecs/common/instruction_sets.h says which the processor has.
-#define ZOVA_SSE2 [[gnu::always_inline, gnu::target("sse2")]] inline
 
 }  // namespace zova

@@ -1,8 +1,10 @@
 // Quoted-printable decoding (MIME): soft line breaks removed, escapes turned into bytes, line-end white space dropped.
+#include "codecs/common/hex.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/instruction_sets.h"
 #include "codecs/common/two_passes.h"
 #include "codecs/codec_functions.h"
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/quoted_printable/decode_kernels.h"
 
 namespace {
@@ -11,19 +13,11 @@ constexpr unsigned char kEscape = '=';
 constexpr unsigned char kCR = 0x0D;
 constexpr unsigned char kLF = 0x0A;
 
-// Value of a quoted-printable hex digit: "0"-"9" and uppercase "A"-"F" only; anything else (lowercase letters
-// and the end of the text included) is no digit and gives -1.
-ZOVA_PER_BYTE int HexValue(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The byte of an escape "=" c1 c2: c1's value in the high four bits, c2's in the low four; a character that is
 // no hex digit gives zero bits there, so the byte never depends on what the new string held before.
 ZOVA_PER_BYTE unsigned char EscapedByte(int c1, int c2) {
-  const int high = HexValue(c1);
-  const int low = HexValue(c2);
+  const int high = zova::UppercaseHexValue(c1);
+  const int low = zova::UppercaseHexValue(c2);
   return static_cast<unsigned char>((high < 0 ? 0 : high << 4) | (low < 0 ? 0 : low));
 }
 
@@ -91,7 +85,7 @@ struct KernelCounter : zova::CountingSink {
   const qp::Kernels* kernels;
   int32_t Blocks(const unsigned char* in, int32_t i, int32_t n) {
     if (n - i < kernels->reach) return i;
-    const qp::KernelProgress progress = kernels->count(in, i, n);
+    const zova::KernelProgress progress = kernels->count(in, i, n);
     count += progress.written;
     return progress.read;
   }
@@ -103,7 +97,7 @@ struct KernelWriter : zova::WritingSink {
   unsigned char* textEnd;
   int32_t Blocks(const unsigned char* in, int32_t i, int32_t n) {
     if (n - i < kernels->reach) return i;
-    const qp::KernelProgress progress = kernels->write(in, i, n, out, static_cast<int32_t>(textEnd - out));
+    const zova::KernelProgress progress = kernels->write(in, i, n, out, static_cast<int32_t>(textEnd - out));
     out += progress.written;
     return progress.read;
   }

@@ -1,7 +1,7 @@
 // Quoted-printable decoding's AVX2 kernels: blocks of 32 bytes, compacted eight bytes at a time by shuffles.
 #include <immintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/quoted_printable/decode_kernels.h"
 #include "codecs/quoted_printable/decode_blocks.h"
 
@@ -10,14 +10,14 @@ namespace {
 
 constexpr int32_t kWidth = kAvx2Block;
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) __m256i Load(const unsigned char* at) {
+ZOVA_INLINE_AVX2 __m256i Load(const unsigned char* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) __m256i Is(__m256i bytes, char c) {
+ZOVA_INLINE_AVX2 __m256i Is(__m256i bytes, char c) {
   return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c));
 }
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) uint32_t Bits(__m256i flags) {
+ZOVA_INLINE_AVX2 uint32_t Bits(__m256i flags) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(flags));
 }
 
@@ -25,7 +25,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) uint32_t Bits(__m256i flags) {
 // `first`: the kernel's first block, whose bytes before belong to the walk. A usual block
 // (codecs/quoted_printable/decode_blocks.h) is decided from byte compares of the block loaded at four offsets;
 // any other by DecideBlock.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2)
+ZOVA_INLINE_AVX2
 bool DecideBlock32(const unsigned char* at, bool first, BlockCarry& carry, BlockDecision& decision) {
   const __m256i bytes = Load(at), next = Load(at + 1);
   if (!first) {
@@ -55,7 +55,7 @@ bool DecideBlock32(const unsigned char* at, bool first, BlockCarry& carry, Block
 
 // Hex digit values: "0"-"9" and "A"-"F" give 0 to 15, every other byte 0. A byte is in a range of k + 1 values
 // from its first exactly when its distance from the first, taken unsigned, is at most k.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) __m256i HexValues(__m256i c) {
+ZOVA_INLINE_AVX2 __m256i HexValues(__m256i c) {
   const __m256i digit = _mm256_sub_epi8(c, _mm256_set1_epi8('0'));
   const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
   const __m256i letter = _mm256_sub_epi8(c, _mm256_set1_epi8('A'));
@@ -67,21 +67,21 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) __m256i HexValues(__m256i c) {
 // The block's bytes with each "=" replaced by the byte its escape stands for: the first character after it in
 // the high four bits, the second in the low four. The values stay below 16, so shifting sixteen-bit lanes moves
 // no bits from one byte into the next.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) __m256i Values(const unsigned char* at) {
+ZOVA_INLINE_AVX2 __m256i Values(const unsigned char* at) {
   const __m256i bytes = Load(at);
   const __m256i escaped = _mm256_or_si256(_mm256_slli_epi16(HexValues(Load(at + 1)), 4), HexValues(Load(at + 2)));
   return _mm256_blendv_epi8(bytes, escaped, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('=')));
 }
 
 // The kept bytes of eight, in order, at `out`; eight places there are written. Gives how many were kept.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) int32_t CompactGroup(__m128i group, uint32_t kept, unsigned char* out) {
-  const __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kGroupShuffles.positions[kept]));
+ZOVA_INLINE_AVX2 int32_t CompactGroup(__m128i group, uint32_t kept, unsigned char* out) {
+  const __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes.index[kept]));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(group, order));
-  return kGroupShuffles.kept[kept];
+  return kKeptBytes.kept[kept];
 }
 
 // The kept bytes of the block, in order, at `out`; 32 places there are written.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) int32_t Compact(__m256i values, uint32_t kept, unsigned char* out) {
+ZOVA_INLINE_AVX2 int32_t Compact(__m256i values, uint32_t kept, unsigned char* out) {
   const __m128i low = _mm256_castsi256_si128(values);
   const __m128i high = _mm256_extracti128_si256(values, 1);
   unsigned char* o = out;
@@ -93,7 +93,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) int32_t Compact(__m256i values, uint32_t ke
 }
 
 // A block and the two bytes after it must lie in the input; the writing kernel also keeps 32 places left.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2) bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth + kEscapeReach; }
+ZOVA_INLINE_AVX2 bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth + kEscapeReach; }
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // its neighbours, compacted by vpcompressb.
 #include <immintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/quoted_printable/decode_kernels.h"
 #include "codecs/quoted_printable/decode_blocks.h"
 
@@ -12,40 +12,40 @@ namespace {
 constexpr int32_t kWidth = kAvx512Block;
 using Mask = __mmask64;
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i Load(const unsigned char* at) { return _mm512_loadu_si512(at); }
+ZOVA_INLINE_AVX512 __m512i Load(const unsigned char* at) { return _mm512_loadu_si512(at); }
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) Mask Where(__m512i bytes, char c) {
+ZOVA_INLINE_AVX512 Mask Where(__m512i bytes, char c) {
   return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(c));
 }
 
 // A byte of `table` for each byte: its value taken modulo 64. (The plain permute's intrinsic trips GCC's
 // warning on an uninitialized value; the masked one with every bit set is the same instruction.)
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i LookUp(__m512i index, const unsigned char* table) {
+ZOVA_INLINE_AVX512 __m512i LookUp(__m512i index, const unsigned char* table) {
   return _mm512_maskz_permutexvar_epi8(~Mask{0}, index, _mm512_load_si512(table));
 }
 
 // The low 32 bits of a mask, moved to a general register by kmovd, and back. Written as the instructions
 // themselves: GCC turns any narrowing or widening of a 64-bit mask into a trip through memory and a register
 // pair, and 32-bit code has no instruction that moves 64 general-register bits into a mask.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) uint32_t Low32(Mask m) {
+ZOVA_INLINE_AVX512 uint32_t Low32(Mask m) {
   uint32_t low;
   __asm__("kmovd %1, %0" : "=r"(low) : "k"(m));
   return low;
 }
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) uint32_t High32(Mask m) { return Low32(_kshiftri_mask64(m, 32)); }
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) Mask FromLow32(uint32_t low) {
+ZOVA_INLINE_AVX512 uint32_t High32(Mask m) { return Low32(_kshiftri_mask64(m, 32)); }
+ZOVA_INLINE_AVX512 Mask FromLow32(uint32_t low) {
   Mask m;
   __asm__("kmovd %1, %0" : "=k"(m) : "r"(low));
   return m;
 }
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) int32_t Ones(Mask m) {
+ZOVA_INLINE_AVX512 int32_t Ones(Mask m) {
   return __builtin_popcount(Low32(m)) + __builtin_popcount(High32(m));
 }
 
 // Any block: DecideBlock (codecs/quoted_printable/decode_blocks.h, which explains it) on 64-bit masks, kept in mask
 // registers and worked on with the mask instructions. `takenAhead` holds the bits the block before takes.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
+ZOVA_INLINE_AVX512
 bool DecideAnyBlock(const unsigned char* at, Mask takenAhead, BlockCarry& carry, Mask* kept, int32_t* takenBack) {
   const __m512i bytes = Load(at), next = Load(at + 1), afterNext = Load(at + 2);
   const Mask equals = Where(bytes, '='), lf = Where(bytes, '\n'), lfNext = Where(next, '\n');
@@ -117,7 +117,7 @@ struct ByteCodes {
 };
 constexpr ByteCodes kCodes;
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i ClassCode(const unsigned char* at, const unsigned char* table) {
+ZOVA_INLINE_AVX512 __m512i ClassCode(const unsigned char* at, const unsigned char* table) {
   const __m512i value = _mm512_min_epu8(Load(at), _mm512_set1_epi8(kClassedValues - 1));
   return LookUp(value, table);
 }
@@ -125,7 +125,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i ClassCode(const unsigned char* at
 // Decides the block at `at`, or returns false, carry unchanged, where the walk must take over at its start.
 // `first`: the kernel's first block, whose bytes before belong to the walk. A usual block must also leave a byte
 // that is not white space in its second half, whose 32 bits alone give the run at its end.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
+ZOVA_INLINE_AVX512
 bool DecideBlock64(const unsigned char* at, bool first, BlockCarry& carry, Mask* kept, int32_t* takenBack) {
   if (!first) {
     const __m512i code = _mm512_ternarylogic_epi32(ClassCode(at, kCodes.itself), ClassCode(at - 1, kCodes.before),
@@ -155,7 +155,7 @@ constexpr HexTable kHex;
 
 // Hex digit values of 64 characters, looked up by their distance from "0"; a character below "0" or more than
 // "F" - "0" past it is no digit.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i HexValues(__m512i c) {
+ZOVA_INLINE_AVX512 __m512i HexValues(__m512i c) {
   const __m512i fromZero = _mm512_sub_epi8(c, _mm512_set1_epi8('0'));
   const Mask inRange = _mm512_cmple_epu8_mask(fromZero, _mm512_set1_epi8('F' - '0'));
   return _mm512_maskz_permutexvar_epi8(inRange, fromZero, _mm512_load_si512(kHex.values));
@@ -164,14 +164,14 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i HexValues(__m512i c) {
 // The block's bytes with each "=" replaced by the byte its escape stands for: the first character after it in
 // the high four bits, the second in the low four. The values stay below 16, so shifting sixteen-bit lanes moves
 // no bits from one byte into the next.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) __m512i Values(const unsigned char* at) {
+ZOVA_INLINE_AVX512 __m512i Values(const unsigned char* at) {
   const __m512i bytes = Load(at);
   const __m512i escaped = _mm512_or_si512(_mm512_slli_epi16(HexValues(Load(at + 1)), 4), HexValues(Load(at + 2)));
   return _mm512_mask_blend_epi8(Where(bytes, '='), bytes, escaped);
 }
 
 // A block and the two bytes after it must lie in the input; the writing kernel also keeps 64 places left.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512) bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth + kEscapeReach; }
+ZOVA_INLINE_AVX512 bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth + kEscapeReach; }
 
 }  // namespace
 

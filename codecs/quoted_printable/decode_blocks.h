@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "codecs/common/compaction.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/common/two_passes.h"
 
 namespace zova::quoted_printable_decode {
@@ -119,32 +121,6 @@ ZOVA_PER_BYTE void CarryUsual(const unsigned char* at, uint32_t white, BlockCarr
 ZOVA_PER_BYTE int32_t StopAt(const unsigned char* in, int32_t start, int32_t i, const BlockCarry& carry) {
   const uint32_t taken = TakenAhead(in, start, i);
   return i - carry.heldWhite + static_cast<int32_t>((taken & 1) + (taken >> 1));
-}
-
-// The compaction of an eight-byte group with a byte shuffle: for each mask of the bytes to keep, their
-// positions in order; the places after them take byte 0 (whatever they hold is written over later).
-struct GroupShuffles {
-  alignas(8) unsigned char positions[256][8];
-  unsigned char kept[256];  // how many bytes each mask keeps
-  constexpr GroupShuffles() : positions(), kept() {
-    for (int mask = 0; mask < 256; ++mask) {
-      int count = 0;
-      for (int bit = 0; bit < 8; ++bit) {
-        if ((mask >> bit) & 1) positions[mask][count++] = static_cast<unsigned char>(bit);
-      }
-      kept[mask] = static_cast<unsigned char>(count);
-    }
-  }
-};
-inline constexpr GroupShuffles kGroupShuffles;
-
-// Set bits of a 32-bit value, added in pairs, fours, eights and then all four bytes at once: for the levels that
-// may lack the popcnt instruction.
-ZOVA_PER_BYTE uint32_t Ones32(uint32_t x) {
-  x = x - ((x >> 1) & 0x55555555);
-  x = (x & 0x33333333) + ((x >> 2) & 0x33333333);
-  x = (x + (x >> 4)) & 0x0F0F0F0F;
-  return (x * 0x01010101) >> 24;
 }
 
 }  // namespace zova::quoted_printable_decode

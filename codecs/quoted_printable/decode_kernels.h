@@ -3,13 +3,9 @@
 
 #include <cstdint>
 
-namespace zova::quoted_printable_decode {
+#include "codecs/common/kernel_progress.h"
 
-// What a kernel did: the input position where the walk goes on, and how many bytes the blocks it took yield.
-struct KernelProgress {
-  int32_t read;
-  int32_t written;
-};
+namespace zova::quoted_printable_decode {
 
 // Each kernel starts at `i`, where the walk stands at a character with no white space held, takes whole blocks
 // of the input while they yield exactly what the walk would, and stops where the walk again stands at a

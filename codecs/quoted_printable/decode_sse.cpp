@@ -2,7 +2,8 @@
 #include <emmintrin.h>
 #include <tmmintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/bits.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/quoted_printable/decode_kernels.h"
 #include "codecs/quoted_printable/decode_blocks.h"
 
@@ -11,14 +12,14 @@ namespace {
 
 constexpr int32_t kWidth = kSseBlock;
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i Load(const unsigned char* at) {
+ZOVA_INLINE_SSE2 __m128i Load(const unsigned char* at) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
 
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i Is(__m128i bytes, char c) {
+ZOVA_INLINE_SSE2 __m128i Is(__m128i bytes, char c) {
   return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c));
 }
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) uint32_t Bits(__m128i flags) {
+ZOVA_INLINE_SSE2 uint32_t Bits(__m128i flags) {
   return static_cast<uint32_t>(_mm_movemask_epi8(flags));
 }
 
@@ -26,7 +27,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) uint32_t Bits(__m128i flags) {
 // `first`: the kernel's first block, whose bytes before belong to the walk. A usual block
 // (codecs/quoted_printable/decode_blocks.h) is decided from byte compares of the block loaded at four offsets;
 // any other by DecideBlock.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2)
+ZOVA_INLINE_SSE2
 bool DecideBlock16(const unsigned char* at, bool first, BlockCarry& carry, BlockDecision& decision) {
   const __m128i bytes = Load(at), next = Load(at + 1);
   if (!first) {
@@ -56,7 +57,7 @@ bool DecideBlock16(const unsigned char* at, bool first, BlockCarry& carry, Block
 
 // Hex digit values of sixteen characters: "0"-"9" and "A"-"F" give 0 to 15, every other byte 0. A byte is in a
 // range of k + 1 values from its first exactly when its distance from the first, taken unsigned, is at most k.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i HexValues(__m128i c) {
+ZOVA_INLINE_SSE2 __m128i HexValues(__m128i c) {
   const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
   const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
   const __m128i letter = _mm_sub_epi8(c, _mm_set1_epi8('A'));
@@ -68,7 +69,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i HexValues(__m128i c) {
 // The block's bytes with each "=" replaced by the byte its escape stands for: the first character after it in
 // the high four bits, the second in the low four. The values stay below 16, so shifting sixteen-bit lanes moves
 // no bits from one byte into the next.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i Values(const unsigned char* at) {
+ZOVA_INLINE_SSE2 __m128i Values(const unsigned char* at) {
   const __m128i bytes = Load(at);
   const __m128i escaped = _mm_or_si128(_mm_slli_epi16(HexValues(Load(at + 1)), 4), HexValues(Load(at + 2)));
   const __m128i isEquals = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='));
@@ -77,7 +78,7 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) __m128i Values(const unsigned char* at) {
 
 // The kept bytes of `values`, in order, at `out`; gives how many were kept. SSE2 has no byte shuffle: a block
 // that keeps every byte is stored whole, any other a byte at a time.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) int32_t CompactByBytes(__m128i values, uint32_t kept, unsigned char* out) {
+ZOVA_INLINE_SSE2 int32_t CompactByBytes(__m128i values, uint32_t kept, unsigned char* out) {
   if (kept == 0xFFFF) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
     return kWidth;
@@ -90,19 +91,19 @@ ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) int32_t CompactByBytes(__m128i values, uint
 }
 
 // The same with two shuffles of eight bytes; sixteen places at `out` are written.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3) int32_t CompactByShuffles(__m128i values, uint32_t kept, unsigned char* out) {
+ZOVA_INLINE_SSSE3 int32_t CompactByShuffles(__m128i values, uint32_t kept, unsigned char* out) {
   const uint32_t low = kept & 0xFF;
   const uint32_t high = kept >> 8;
-  const __m128i lowOrder = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kGroupShuffles.positions[low]));
-  const __m128i highOrder = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kGroupShuffles.positions[high]));
+  const __m128i lowOrder = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes.index[low]));
+  const __m128i highOrder = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes.index[high]));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(values, lowOrder));
-  unsigned char* o = out + kGroupShuffles.kept[low];
+  unsigned char* o = out + kKeptBytes.kept[low];
   _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(_mm_srli_si128(values, 8), highOrder));
-  return static_cast<int32_t>(o - out) + kGroupShuffles.kept[high];
+  return static_cast<int32_t>(o - out) + kKeptBytes.kept[high];
 }
 
 // A block and the two bytes after it must lie in the input; the writing kernels also keep sixteen places left.
-ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2) bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth + kEscapeReach; }
+ZOVA_INLINE_SSE2 bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth + kEscapeReach; }
 
 }  // namespace
 
@@ -113,7 +114,7 @@ ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress CountSse2(const unsigned char* in, 
   for (; BlockFits(i, n); i += kWidth) {
     BlockDecision decision;
     if (!DecideBlock16(in + i, i == start, carry, decision)) break;
-    written += static_cast<int32_t>(Ones32(decision.kept)) - decision.takenBack;
+    written += OnesWithoutPopcnt(decision.kept) - decision.takenBack;
   }
   return {StopAt(in, start, i, carry), written - carry.heldWhite};
 }

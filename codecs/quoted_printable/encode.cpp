@@ -1,7 +1,10 @@
 // Quoted-printable encoding (MIME): printable ASCII copied, other bytes escaped, lines cut by soft line breaks.
 #include <type_traits>
 
+#include "codecs/common/hex.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/instruction_sets.h"
 #include "codecs/common/two_passes.h"
 #include "codecs/codec_functions.h"
 #include "codecs/quoted_printable/encode_kernels.h"
@@ -27,11 +30,6 @@ ZOVA_PER_BYTE Unit UnitAt(const unsigned char* in, int32_t n, int32_t i) {
   }
   if (b == kCR && next == kLF) return Unit::kHardLineBreak;
   return Unit::kEscape;
-}
-
-// Uppercase hex digit of a 4-bit value: "0" (0x30) to "9" for 0-9, "A" (0x37 + 10) to "F" for 10-15.
-ZOVA_PER_BYTE unsigned char HexDigit(unsigned v) {
-  return static_cast<unsigned char>(v < 10 ? 0x30 + v : 0x37 + v);
 }
 
 template <typename Sink> void SoftLineBreak(Sink& sink) { sink.Put(kEscape, kCR, kLF); }
@@ -63,7 +61,7 @@ template <typename Sink> void WalkQuotedPrintable(const unsigned char* in, int32
           SoftLineBreak(sink);
           column = 0;
         }
-        sink.Put(kEscape, HexDigit(in[i] >> 4), HexDigit(in[i] & 0x0F));
+        sink.Put(kEscape, zova::kUppercaseHexDigits[in[i] >> 4], zova::kUppercaseHexDigits[in[i] & 0x0F]);
         i += 1;
         column += 3;
         break;

@@ -1,7 +1,7 @@
 // Quoted-printable encoding, AVX2 kernel: 32-byte blocks classified in one vector, escapes made by byte shuffles.
 #include <immintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/quoted_printable/encode_kernels.h"
 #include "codecs/quoted_printable/encode_blocks_avx2.h"
 #include "codecs/quoted_printable/encode_blocks.h"
@@ -11,19 +11,17 @@ namespace {
 
 namespace qp = quoted_printable_encode;
 
-#define ZOVA_AVX2 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2)
-
-ZOVA_AVX2 void Store16(unsigned char* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
+ZOVA_INLINE_AVX2 void Store16(unsigned char* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
 
 // The patterns of groups g and g + 4, for the two lanes, at their byte offsets into the pattern table.
-ZOVA_AVX2 __m256i PatternPair(const int32_t* offset, int g) {
+ZOVA_INLINE_AVX2 __m256i PatternPair(const int32_t* offset, int g) {
   const unsigned char* table = &qp::kExpandPatterns.pattern[0][0][0];
   return _mm256_set_m128i(_mm_load_si128(reinterpret_cast<const __m128i*>(table + offset[g + 4])),
                           _mm_load_si128(reinterpret_cast<const __m128i*>(table + offset[g])));
 }
 
 // The plan of the block's eight groups, found for all at once; see qp::ExpandPatterns.
-ZOVA_AVX2 void PlanGroups(__m256i escaped, uint32_t breaks, qp::GroupPlan& plan) {
+ZOVA_INLINE_AVX2 void PlanGroups(__m256i escaped, uint32_t breaks, qp::GroupPlan& plan) {
   // The escape bits of each group's four bytes, weighed 1, 2, 4, 8 and summed: pattern column m.
   const __m256i weighed = _mm256_maddubs_epi16(_mm256_and_si256(escaped, qp::Bytes(1)), _mm256_set1_epi32(0x08040201));
   const __m256i m = _mm256_madd_epi16(weighed, _mm256_set1_epi16(1));
@@ -53,7 +51,7 @@ ZOVA_AVX2 void PlanGroups(__m256i escaped, uint32_t breaks, qp::GroupPlan& plan)
 // Writes the block's units, with a soft line break before each byte in `breaks`, at `out`: each group of four
 // bytes expanded by one shuffle and stored where its units start, in order, so that each store writes over
 // the bytes the one before left past its units.
-ZOVA_AVX2 void ExpandBlock(__m256i x, __m256i escaped, uint32_t escapes, uint32_t breaks, unsigned char* out) {
+ZOVA_INLINE_AVX2 void ExpandBlock(__m256i x, __m256i escaped, uint32_t escapes, uint32_t breaks, unsigned char* out) {
   if ((escapes | breaks) == 0) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), x);
     return;
@@ -85,10 +83,10 @@ ZOVA_AVX2 void ExpandBlock(__m256i x, __m256i escaped, uint32_t escapes, uint32_
 }
 
 template <bool kAtEnd, bool kWrite>
-ZOVA_AVX2 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, qp::Progress& progress) {
+ZOVA_INLINE_AVX2 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, qp::Progress& progress) {
   const qp::Block block = qp::ClassifyBlock<kAtEnd>(p, before, left);
   const qp::BlockScan scan = qp::ScanBlock(block, progress.column, progress.breakBefore);
-  const int32_t length = qp::EndBlock<qp::PopcntInstruction>(progress, scan, block.masks);
+  const int32_t length = qp::EndBlock<PopcntInstruction>(progress, scan, block.masks);
   if constexpr (kWrite) {
     ExpandBlock(block.bytes, block.escaped, block.masks.escapes, scan.breaks, progress.out);
     progress.out += length;
@@ -96,7 +94,7 @@ ZOVA_AVX2 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, q
 }
 
 template <bool kWrite>
-ZOVA_AVX2 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
+ZOVA_INLINE_AVX2 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
   qp::Progress progress{0, false, 0, 0, out};
   int32_t i = 0;
   if (n >= qp::kMainLoopMargin) {

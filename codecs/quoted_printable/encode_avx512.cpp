@@ -1,7 +1,7 @@
 // Quoted-printable encoding, AVX-512 kernel: AVX2 blocks, written by byte permutes and vpcompressb.
 #include <immintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/quoted_printable/encode_blocks_avx2.h"
 #include "codecs/quoted_printable/encode_kernels.h"
 #include "codecs/quoted_printable/encode_blocks.h"
@@ -10,8 +10,6 @@ namespace zova {
 namespace {
 
 namespace qp = quoted_printable_encode;
-
-#define ZOVA_AVX512 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
 
 // A block is written in two halves of 16 bytes. Each byte of a half gets three slots of a 64-byte vector, 3t
 // to 3t + 2 for its byte t: its "=" or the byte itself, its high digit, its low digit. The slots a unit keeps
@@ -54,20 +52,20 @@ struct BreakIndexes {
 };
 constexpr BreakIndexes kBreakIndexes;
 
-ZOVA_AVX512 __m512i Load64(const unsigned char* p) { return _mm512_load_si512(reinterpret_cast<const void*>(p)); }
+ZOVA_INLINE_AVX512 __m512i Load64(const unsigned char* p) { return _mm512_load_si512(reinterpret_cast<const void*>(p)); }
 
 // `low` and `high` side by side. (The plain insert and permute intrinsics start from an undefined vector, which
 // GCC 12 takes for an uninitialized one; the masked forms start from zeros.)
-ZOVA_AVX512 __m512i Join(__m256i low, __m256i high) {
+ZOVA_INLINE_AVX512 __m512i Join(__m256i low, __m256i high) {
   return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(low), high, 1);
 }
 
-ZOVA_AVX512 __m512i Permute(__m512i indexes, __m512i v) {
+ZOVA_INLINE_AVX512 __m512i Permute(__m512i indexes, __m512i v) {
   return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, indexes, v);
 }
 
 // One half's units, with its soft line break (if any) put in; its output length.
-ZOVA_AVX512 int32_t ExpandHalf(int half, __m512i table0, __m512i table1, __m512i flags, uint32_t escapes,
+ZOVA_INLINE_AVX512 int32_t ExpandHalf(int half, __m512i table0, __m512i table1, __m512i flags, uint32_t escapes,
                                uint32_t breaks, unsigned char* out) {
   const uint32_t halfEscapes = (escapes >> (16 * half)) & 0xFFFF;
   const uint32_t halfBreaks = (breaks >> (16 * half)) & 0xFFFF;
@@ -86,7 +84,7 @@ ZOVA_AVX512 int32_t ExpandHalf(int half, __m512i table0, __m512i table1, __m512i
 }
 
 // Writes the block's units, with a soft line break before each byte in `breaks`, at `out`.
-ZOVA_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks, unsigned char* out) {
+ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks, unsigned char* out) {
   // No shortcut for a block without escapes and breaks: in text, which has some, its branch would often go
   // the wrong way, which costs more than the work it saves.
   const __mmask32 escaped = _cvtu32_mask32(escapes);
@@ -100,14 +98,14 @@ ZOVA_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks, unsig
 }
 
 template <bool kAtEnd>
-ZOVA_AVX512 void WriteBlock(const unsigned char* p, __m256i before, int32_t left, qp::Progress& progress) {
+ZOVA_INLINE_AVX512 void WriteBlock(const unsigned char* p, __m256i before, int32_t left, qp::Progress& progress) {
   const qp::Block block = qp::ClassifyBlock<kAtEnd>(p, before, left);
   const qp::BlockScan scan = qp::ScanBlock(block, progress.column, progress.breakBefore);
   ExpandBlock(block.bytes, block.masks.escapes, scan.breaks, progress.out);
-  progress.out += qp::EndBlock<qp::PopcntInstruction>(progress, scan, block.masks);
+  progress.out += qp::EndBlock<PopcntInstruction>(progress, scan, block.masks);
 }
 
-ZOVA_AVX512 void Write(const unsigned char* in, int32_t n, unsigned char* out) {
+ZOVA_INLINE_AVX512 void Write(const unsigned char* in, int32_t n, unsigned char* out) {
   qp::Progress progress{0, false, 0, 0, out};
   int32_t i = 0;
   if (n >= qp::kMainLoopMargin) {

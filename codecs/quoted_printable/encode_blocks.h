@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "codecs/common/bits.h"
 #include <cstring>
 
 namespace zova::quoted_printable_encode {
@@ -57,19 +59,7 @@ struct TailOutput {
   alignas(32) unsigned char bytes[(kLongestTailOutput + kBlockReach + 31) / 32 * 32];
 };
 
-// How a kernel counts the bits of a mask: with POPCNT where its level has it, else by summing bit fields (GCC
-// would call a library routine for __builtin_popcount there).
-struct PopcntInstruction {
-  static int32_t Ones(uint32_t v) { return __builtin_popcount(v); }
-};
-struct BitFieldSums {
-  static int32_t Ones(uint32_t v) {
-    v = v - ((v >> 1) & 0x55555555);                 // 16 two-bit counts
-    v = (v & 0x33333333) + ((v >> 2) & 0x33333333);  // 8 four-bit counts
-    v = (v + (v >> 4)) & 0x0F0F0F0F;                 // 4 byte counts
-    return static_cast<int32_t>((v * 0x01010101) >> 24);  // their sum, in the top byte
-  }
-};
+// How a kernel counts the bits of a mask (PopcntInstruction or BitFieldSums): a template parameter Bits.
 
 // A block's masks, one bit per byte, byte 0 lowest.
 struct BlockMasks {

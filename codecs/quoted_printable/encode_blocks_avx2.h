@@ -3,15 +3,14 @@
 
 #include <immintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/quoted_printable/encode_blocks.h"
 
 namespace zova::quoted_printable_encode {
 
 // The helpers take AVX2; an AVX-512 kernel, which has it too, inlines them as well.
-#define ZOVA_QP_AVX2 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2)
 
-ZOVA_QP_AVX2 __m256i Bytes(int b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+ZOVA_INLINE_AVX2 __m256i Bytes(int b) { return _mm256_set1_epi8(static_cast<char>(b)); }
 
 struct Block {
   __m256i bytes;
@@ -22,7 +21,7 @@ struct Block {
 
 // The 32 bytes at `p` each moved one place up, the first after a zero byte: the bytes before those at `p`, for
 // the input's first block, which has none before it to read.
-ZOVA_QP_AVX2 __m256i BytesBeforeFirst(const unsigned char* p) {
+ZOVA_INLINE_AVX2 __m256i BytesBeforeFirst(const unsigned char* p) {
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 15);
 }
@@ -30,7 +29,7 @@ ZOVA_QP_AVX2 __m256i BytesBeforeFirst(const unsigned char* p) {
 // Classifies the 32 bytes at `p`, the bytes before them being `before` (the bytes at p - 1 on), reading the one
 // after them too. At the input's end (kAtEnd) only the first `left` are input, and the last of them ends it.
 template <bool kAtEnd>
-ZOVA_QP_AVX2 Block ClassifyBlock(const unsigned char* p, __m256i before, int32_t left) {
+ZOVA_INLINE_AVX2 Block ClassifyBlock(const unsigned char* p, __m256i before, int32_t left) {
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
   // Bytes from 0x80 up are negative as signed bytes, so two signed compares keep "!" (0x21) to "~" (0x7E).
@@ -78,24 +77,24 @@ ZOVA_QP_AVX2 Block ClassifyBlock(const unsigned char* p, __m256i before, int32_t
 }
 
 // The bytes whose event key exceeds `threshold` (0 to 170).
-ZOVA_QP_AVX2 uint32_t EventsAbove(__m256i keys, int32_t threshold) {
+ZOVA_INLINE_AVX2 uint32_t EventsAbove(__m256i keys, int32_t threshold) {
   const __m256i notAbove = _mm256_cmpeq_epi8(_mm256_subs_epu8(keys, Bytes(threshold)), _mm256_setzero_si256());
   return ~static_cast<uint32_t>(_mm256_movemask_epi8(notAbove));
 }
 
 // The hex digit of each 4-bit value: "0" + v for 0-9, "0" + 7 + v ("A" to "F") for 10-15.
-ZOVA_QP_AVX2 __m256i HexDigits(__m256i nibbles) {
+ZOVA_INLINE_AVX2 __m256i HexDigits(__m256i nibbles) {
   const __m256i letters = _mm256_and_si256(_mm256_cmpgt_epi8(nibbles, Bytes(9)), Bytes(7));
   return _mm256_add_epi8(_mm256_add_epi8(nibbles, Bytes('0')), letters);
 }
 
 // The high and the low hex digit of each byte.
-ZOVA_QP_AVX2 __m256i HighDigits(__m256i x) { return HexDigits(_mm256_and_si256(_mm256_srli_epi16(x, 4), Bytes(0x0F))); }
-ZOVA_QP_AVX2 __m256i LowDigits(__m256i x) { return HexDigits(_mm256_and_si256(x, Bytes(0x0F))); }
+ZOVA_INLINE_AVX2 __m256i HighDigits(__m256i x) { return HexDigits(_mm256_and_si256(_mm256_srli_epi16(x, 4), Bytes(0x0F))); }
+ZOVA_INLINE_AVX2 __m256i LowDigits(__m256i x) { return HexDigits(_mm256_and_si256(x, Bytes(0x0F))); }
 
 // Walks the column rule through the block from `column` (with a soft line break before its first byte when
 // `breakBefore`): the block's soft line breaks are in the scan it returns.
-ZOVA_QP_AVX2 BlockScan ScanBlock(const Block& block, int32_t column, bool breakBefore) {
+ZOVA_INLINE_AVX2 BlockScan ScanBlock(const Block& block, int32_t column, bool breakBefore) {
   BlockScan scan = StartScan(column, breakBefore);
   int32_t threshold = 0;
   while (NeedsCompare<PopcntInstruction>(scan, block.masks, threshold) &&
@@ -104,6 +103,6 @@ ZOVA_QP_AVX2 BlockScan ScanBlock(const Block& block, int32_t column, bool breakB
   return scan;
 }
 
-ZOVA_QP_AVX2 __m256i Load32(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+ZOVA_INLINE_AVX2 __m256i Load32(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 }  // namespace zova::quoted_printable_encode

@@ -1,7 +1,7 @@
 // Quoted-printable encoding, SSSE3 kernel: 32-byte blocks classified in two vectors, escapes made by pshufb.
 #include <tmmintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/quoted_printable/encode_kernels.h"
 #include "codecs/quoted_printable/encode_blocks.h"
 
@@ -10,15 +10,13 @@ namespace {
 
 namespace qp = quoted_printable_encode;
 
-#define ZOVA_SSSE3 ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3)
-
 // SSSE3 has no POPCNT.
-using Bits = qp::BitFieldSums;
+using Bits = BitFieldSums;
 
-ZOVA_SSSE3 __m128i Bytes(int b) { return _mm_set1_epi8(static_cast<char>(b)); }
-ZOVA_SSSE3 __m128i Load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-ZOVA_SSSE3 void Store16(unsigned char* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
-ZOVA_SSSE3 uint32_t Mask(__m128i low, __m128i high) {
+ZOVA_INLINE_SSSE3 __m128i Bytes(int b) { return _mm_set1_epi8(static_cast<char>(b)); }
+ZOVA_INLINE_SSSE3 __m128i Load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+ZOVA_INLINE_SSSE3 void Store16(unsigned char* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
+ZOVA_INLINE_SSSE3 uint32_t Mask(__m128i low, __m128i high) {
   return static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
 }
 
@@ -34,7 +32,7 @@ struct HalfClasses {
   __m128i copied, pairCR, pairLF, escaped;
 };
 
-ZOVA_SSSE3 HalfClasses ClassifyHalf(__m128i x, __m128i before, __m128i next) {
+ZOVA_INLINE_SSSE3 HalfClasses ClassifyHalf(__m128i x, __m128i before, __m128i next) {
   // Bytes from 0x80 up are negative as signed bytes, so two signed compares keep "!" (0x21) to "~" (0x7E).
   const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(x, Bytes(0x20)), _mm_cmplt_epi8(x, Bytes(0x7F)));
   const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(x, Bytes(qp::kEscape)), printable);
@@ -49,7 +47,7 @@ ZOVA_SSSE3 HalfClasses ClassifyHalf(__m128i x, __m128i before, __m128i next) {
 }
 
 // The half's running unit widths, summed in four doubling steps.
-ZOVA_SSSE3 __m128i RunningWidths(__m128i width) {
+ZOVA_INLINE_SSSE3 __m128i RunningWidths(__m128i width) {
   width = _mm_add_epi8(width, _mm_slli_si128(width, 1));
   width = _mm_add_epi8(width, _mm_slli_si128(width, 2));
   width = _mm_add_epi8(width, _mm_slli_si128(width, 4));
@@ -57,7 +55,7 @@ ZOVA_SSSE3 __m128i RunningWidths(__m128i width) {
 }
 
 // The event keys of a half's bytes (see qp::kLastColumn) from their running widths.
-ZOVA_SSSE3 __m128i EventKeys(const HalfClasses& c, __m128i widths, __m128i lastCopied) {
+ZOVA_INLINE_SSSE3 __m128i EventKeys(const HalfClasses& c, __m128i widths, __m128i lastCopied) {
   __m128i keys = _mm_add_epi8(widths, _mm_and_si128(c.escaped, Bytes(qp::kEscapeKeyExtra)));
   keys = _mm_andnot_si128(_mm_or_si128(c.pairCR, lastCopied), keys);
   keys = _mm_and_si128(keys, _mm_or_si128(c.copied, c.escaped));
@@ -68,7 +66,7 @@ ZOVA_SSSE3 __m128i EventKeys(const HalfClasses& c, __m128i widths, __m128i lastC
 // reading the one after them too. At the input's end (kAtEnd) only the first `left` are input, and the last of
 // them ends it.
 template <bool kAtEnd>
-ZOVA_SSSE3 Block ClassifyBlock(const unsigned char* p, __m128i before, int32_t left) {
+ZOVA_INLINE_SSSE3 Block ClassifyBlock(const unsigned char* p, __m128i before, int32_t left) {
   Block block;
   block.bytes[0] = Load16(p);
   block.bytes[1] = Load16(p + 16);
@@ -101,7 +99,7 @@ ZOVA_SSSE3 Block ClassifyBlock(const unsigned char* p, __m128i before, int32_t l
 }
 
 // The bytes whose event key exceeds `threshold` (0 to 170).
-ZOVA_SSSE3 uint32_t EventsAbove(const Block& block, int32_t threshold) {
+ZOVA_INLINE_SSSE3 uint32_t EventsAbove(const Block& block, int32_t threshold) {
   const __m128i t = Bytes(threshold);
   const __m128i zero = _mm_setzero_si128();
   return ~Mask(_mm_cmpeq_epi8(_mm_subs_epu8(block.eventKeys[0], t), zero),
@@ -109,13 +107,13 @@ ZOVA_SSSE3 uint32_t EventsAbove(const Block& block, int32_t threshold) {
 }
 
 // The hex digit of each 4-bit value: "0" + v for 0-9, "0" + 7 + v ("A" to "F") for 10-15.
-ZOVA_SSSE3 __m128i HexDigits(__m128i nibbles) {
+ZOVA_INLINE_SSSE3 __m128i HexDigits(__m128i nibbles) {
   const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, Bytes(9)), Bytes(7));
   return _mm_add_epi8(_mm_add_epi8(nibbles, Bytes('0')), letters);
 }
 
 // The eight 4-bit fields of `v`, one a 32-bit lane: fields 0-3 in `first`, 4-7 in `second`.
-ZOVA_SSSE3 void FieldsToLanes(uint32_t v, __m128i& first, __m128i& second) {
+ZOVA_INLINE_SSSE3 void FieldsToLanes(uint32_t v, __m128i& first, __m128i& second) {
   const __m128i word = _mm_cvtsi32_si128(static_cast<int>(v));
   const __m128i evenFields = _mm_and_si128(word, Bytes(0x0F));
   const __m128i oddFields = _mm_and_si128(_mm_srli_epi16(word, 4), Bytes(0x0F));
@@ -126,7 +124,7 @@ ZOVA_SSSE3 void FieldsToLanes(uint32_t v, __m128i& first, __m128i& second) {
 }
 
 // The plan of the block's eight groups, found four at a time; see qp::ExpandPatterns.
-ZOVA_SSSE3 void PlanGroups(uint32_t escapes, uint32_t breaks, qp::GroupPlan& plan) {
+ZOVA_INLINE_SSSE3 void PlanGroups(uint32_t escapes, uint32_t breaks, qp::GroupPlan& plan) {
   __m128i m[2], breakBits[2];
   FieldsToLanes(escapes, m[0], m[1]);
   FieldsToLanes(breaks, breakBits[0], breakBits[1]);
@@ -151,7 +149,7 @@ ZOVA_SSSE3 void PlanGroups(uint32_t escapes, uint32_t breaks, qp::GroupPlan& pla
 
 // Writes one half's four groups, each expanded by one shuffle and stored where its units start, in order, so
 // that each store writes over the bytes the one before left past its units.
-ZOVA_SSSE3 void ExpandHalf(__m128i x, const qp::GroupPlan& plan, int first, unsigned char* out) {
+ZOVA_INLINE_SSSE3 void ExpandHalf(__m128i x, const qp::GroupPlan& plan, int first, unsigned char* out) {
   const __m128i high = HexDigits(_mm_and_si128(_mm_srli_epi16(x, 4), Bytes(0x0F)));
   const __m128i low = HexDigits(_mm_and_si128(x, Bytes(0x0F)));
   // The groups' sources: bytes, high digits, low digits, then "=", CR, LF, "=".
@@ -169,7 +167,7 @@ ZOVA_SSSE3 void ExpandHalf(__m128i x, const qp::GroupPlan& plan, int first, unsi
   }
 }
 
-ZOVA_SSSE3 void ExpandBlock(const Block& block, uint32_t breaks, unsigned char* out) {
+ZOVA_INLINE_SSSE3 void ExpandBlock(const Block& block, uint32_t breaks, unsigned char* out) {
   if ((block.masks.escapes | breaks) == 0) {
     Store16(out, block.bytes[0]);
     Store16(out + 16, block.bytes[1]);
@@ -182,7 +180,7 @@ ZOVA_SSSE3 void ExpandBlock(const Block& block, uint32_t breaks, unsigned char* 
 }
 
 template <bool kAtEnd, bool kWrite>
-ZOVA_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t left, qp::Progress& progress) {
+ZOVA_INLINE_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t left, qp::Progress& progress) {
   const Block block = ClassifyBlock<kAtEnd>(p, before, left);
   qp::BlockScan scan = qp::StartScan(progress.column, progress.breakBefore);
   int32_t threshold = 0;
@@ -197,7 +195,7 @@ ZOVA_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t left, 
 }
 
 template <bool kWrite>
-ZOVA_SSSE3 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
+ZOVA_INLINE_SSSE3 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
   qp::Progress progress{0, false, 0, 0, out};
   int32_t i = 0;
   if (n >= qp::kMainLoopMargin) {

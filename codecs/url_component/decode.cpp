@@ -2,8 +2,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/codec_functions.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/instruction_sets.h"
 #include "codecs/common/two_passes.h"
 #include "codecs/url_component/decode_kernels.h"
 
@@ -12,8 +14,8 @@ namespace {
 // The byte of an escape "%" c1 c2: c1's value in the high four bits, c2's in the low four; a character that is
 // no hex digit gives zero bits there, so the byte never depends on what the new string held before.
 ZOVA_PER_BYTE constexpr unsigned char EscapedByte(int c1, int c2) {
-  const int high = zova::URLHexValue(c1);
-  const int low = zova::URLHexValue(c2);
+  const int high = zova::HexValue(c1);
+  const int low = zova::HexValue(c2);
   return static_cast<unsigned char>((high < 0 ? 0 : high << 4) | (low < 0 ? 0 : low));
 }
 
@@ -53,7 +55,7 @@ const zova::URLDecodeKernel* ChooseKernel() {
 
 // The counting pass: blocks, then the walk for the rest.
 int64_t CountDecoded(const zova::URLDecodeKernel& kernel, const unsigned char* in, int32_t n) {
-  const zova::URLDecodeProgress blocks = kernel.countBlocks(in, n);
+  const zova::KernelProgress blocks = kernel.countBlocks(in, n);
   zova::CountingSink rest;
   WalkURLComponent(in, blocks.read, n, rest);
   return blocks.written + rest.count;
@@ -72,7 +74,7 @@ static_assert(kMostReach <= kTailCapacity && zova::kURLDecodeSse2Reach <= kTailC
 // stack buffers, padded so that its blocks reach through the whole rest, and the text's last bytes copied over.
 void WriteDecoded(const zova::URLDecodeKernel& kernel, const unsigned char* in, int32_t n, unsigned char* out,
                   int32_t length) {
-  const zova::URLDecodeProgress blocks = kernel.decodeBlocks(in, n, out, length);
+  const zova::KernelProgress blocks = kernel.decodeBlocks(in, n, out, length);
   const int32_t rest = n - blocks.read;
   if (rest == 0) return;
   unsigned char tail[kTailCapacity + kMostReach] = {};

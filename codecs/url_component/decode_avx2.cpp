@@ -2,23 +2,21 @@
 // writing pass goes as the SSSE3 one does, with four eights squeezed by one shuffle.
 #include <immintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/decode_kernels.h"
 
 namespace zova {
 namespace {
 
-#define URL_AVX2 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2)
-
 constexpr int32_t kWidth = kURLDecodeAvx2Width;
 
-URL_AVX2 __m256i Load(const void* from) { return _mm256_loadu_si256(static_cast<const __m256i*>(from)); }
+ZOVA_INLINE_AVX2 __m256i Load(const void* from) { return _mm256_loadu_si256(static_cast<const __m256i*>(from)); }
 
-URL_AVX2 __m256i Broadcast(const unsigned char (&table)[16]) {
+ZOVA_INLINE_AVX2 __m256i Broadcast(const unsigned char (&table)[16]) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
-URL_AVX2 __m256i HexValues(__m256i x) {
+ZOVA_INLINE_AVX2 __m256i HexValues(__m256i x) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
   const __m256i digit = _mm256_and_si256(_mm256_shuffle_epi8(Broadcast(kHexNibbles.high), high),
@@ -28,13 +26,13 @@ URL_AVX2 __m256i HexValues(__m256i x) {
   return _mm256_andnot_si256(_mm256_cmpeq_epi8(digit, _mm256_setzero_si256()), value);
 }
 
-URL_AVX2 __m128i KeptFirst(uint32_t lowEight, uint32_t highEight) {
+ZOVA_INLINE_AVX2 __m128i KeptFirst(uint32_t lowEight, uint32_t highEight) {
   const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes.index[lowEight]));
   const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes.index[highEight]));
   return _mm_or_si128(_mm_unpacklo_epi64(low, high), _mm_set_epi32(0x08080808, 0x08080808, 0, 0));
 }
 
-URL_AVX2 unsigned char* PutEights(unsigned char* out, __m128i squeezed, uint32_t lowEight, uint32_t highEight) {
+ZOVA_INLINE_AVX2 unsigned char* PutEights(unsigned char* out, __m128i squeezed, uint32_t lowEight, uint32_t highEight) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), squeezed);
   out += kKeptBytes.kept[lowEight];
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpackhi_epi64(squeezed, squeezed));
@@ -43,7 +41,7 @@ URL_AVX2 unsigned char* PutEights(unsigned char* out, __m128i squeezed, uint32_t
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) URLDecodeProgress CountURLBlocksAvx2(const unsigned char* in, int32_t n) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountURLBlocksAvx2(const unsigned char* in, int32_t n) {
   int32_t written = 0;
   int32_t i = 0;
   uint32_t carry = 0;
@@ -58,7 +56,7 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) URLDecodeProgress CountURLBlocksAvx2(const unsigne
   return {read < n ? read : n, written};
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) URLDecodeProgress DecodeURLBlocksAvx2(const unsigned char* in, int32_t n,
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress DecodeURLBlocksAvx2(const unsigned char* in, int32_t n,
                                                                     unsigned char* out, int32_t room) {
   constexpr int32_t kReach = kWidth + 2;
   unsigned char* o = out;

@@ -3,13 +3,11 @@
 // popcounts of compare masks run at the speed of memory already.)
 #include <immintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/decode_kernels.h"
 
 namespace zova {
 namespace {
-
-#define URL_AVX512 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
 
 constexpr int32_t kWidth = kURLDecodeAvx512Width;
 
@@ -23,7 +21,7 @@ struct HexTables {
 constexpr HexTables MakeHexTables() {
   HexTables tables{};
   for (int c = 0; c < 128; ++c) {
-    const int value = URLHexValue(c);
+    const int value = HexValue(c);
     tables.low[c] = static_cast<unsigned char>(value < 0 ? 0 : value);
     tables.high[c] = static_cast<unsigned char>(value < 0 ? 0 : value << 4);
   }
@@ -31,20 +29,20 @@ constexpr HexTables MakeHexTables() {
 }
 constexpr HexTables kHexTables = MakeHexTables();
 
-URL_AVX512 __m512i HexValues(__m512i x, const unsigned char (&table)[128]) {
+ZOVA_INLINE_AVX512 __m512i HexValues(__m512i x, const unsigned char (&table)[128]) {
   const __mmask64 ascii = _mm512_testn_epi8_mask(x, _mm512_set1_epi8(char(0x80)));
   return _mm512_maskz_permutex2var_epi8(ascii, _mm512_load_si512(table), x, _mm512_load_si512(table + 64));
 }
 
 // The "%" of 32 bytes.
-URL_AVX512 uint32_t Percents(const unsigned char* from) {
+ZOVA_INLINE_AVX512 uint32_t Percents(const unsigned char* from) {
   const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('%'))));
 }
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) URLDecodeProgress DecodeURLBlocksAvx512(const unsigned char* in, int32_t n,
+ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress DecodeURLBlocksAvx512(const unsigned char* in, int32_t n,
                                                                         unsigned char* out, int32_t room) {
   constexpr int32_t kReach = kWidth + 2;
   unsigned char* o = out;

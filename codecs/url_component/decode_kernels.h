@@ -4,16 +4,11 @@
 
 #include <cstdint>
 
-namespace zova {
+#include "codecs/common/compaction.h"
+#include "codecs/common/hex.h"
+#include "codecs/common/kernel_progress.h"
 
-// Value of a hex digit, either case: "0"-"9", "A"-"F", "a"-"f"; anything else (the end of the text included)
-// is no digit and gives -1.
-[[gnu::always_inline]] inline constexpr int URLHexValue(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+namespace zova {
 
 // A kernel takes fixed blocks of its width from a position where the walk is at a character, and carries into
 // the next block which of its first two bytes an escape in the last two bytes of this one takes. In a block, with
@@ -79,38 +74,13 @@ constexpr bool HexNibbleTablesAreExact() {
   for (int b = 0; b < 256; ++b) {
     const bool digit = b < 0x80 && (kHexNibbles.high[b >> 4] & kHexNibbles.low[b & 15]) != 0;
     const int value = digit ? (b & 15) + kHexNibbles.add[b >> 4] : -1;
-    if (value != URLHexValue(b)) return false;
+    if (value != HexValue(b)) return false;
   }
   return true;
 }
 static_assert(HexNibbleTablesAreExact());
 
-// The SSSE3 and AVX2 kernels squeeze the dropped bytes out of each eight with one shuffle: for each 8-bit mask
-// of the bytes kept, `index` lists them in order, and `kept` counts them.
-struct KeptBytes {
-  alignas(8) unsigned char index[256][8];
-  unsigned char kept[256];
-};
-
-constexpr KeptBytes MakeKeptBytes() {
-  KeptBytes table{};
-  for (unsigned mask = 0; mask < 256; ++mask) {
-    int out = 0;
-    for (int k = 0; k < 8; ++k) {
-      if (mask >> k & 1) table.index[mask][out++] = static_cast<unsigned char>(k);
-    }
-    table.kept[mask] = static_cast<unsigned char>(out);
-    while (out < 8) table.index[mask][out++] = 0x80;  // the shuffle writes zero, which the next eight overwrite
-  }
-  return table;
-}
-inline constexpr KeptBytes kKeptBytes = MakeKeptBytes();
-
-// How far a kernel got: the walk goes on at `read` (at most the input's length), having yielded `written` bytes.
-struct URLDecodeProgress {
-  int32_t read;
-  int32_t written;
-};
+// The SSSE3 and AVX2 kernels squeeze the dropped bytes out of each eight with one shuffle (kKeptBytes).
 
 // CountBlocks counts what blocks yield while a whole block is left. DecodeBlocks writes them at `out`, which has
 // `room` places, while the kernel's `reach` bytes of input are left from a block's start and its `room` places
@@ -118,8 +88,8 @@ struct URLDecodeProgress {
 struct URLDecodeKernel {
   int32_t reach;
   int32_t room;
-  URLDecodeProgress (*countBlocks)(const unsigned char* in, int32_t n);
-  URLDecodeProgress (*decodeBlocks)(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+  KernelProgress (*countBlocks)(const unsigned char* in, int32_t n);
+  KernelProgress (*decodeBlocks)(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
 };
 
 // The SSE2 and SSSE3 writing kernels take sixteen bytes a block, AVX2 32, AVX-512 64 (counting takes 32 on all
@@ -135,11 +105,11 @@ inline constexpr int32_t kURLDecodeAvx2Width = 32;
 inline constexpr int32_t kURLDecodeAvx512Width = 64;
 
 // The SSSE3 kernel counts as the SSE2 one does: the count needs no shuffle.
-URLDecodeProgress CountURLBlocksSse2(const unsigned char* in, int32_t n);
-URLDecodeProgress DecodeURLBlocksSse2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
-URLDecodeProgress DecodeURLBlocksSsse3(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
-URLDecodeProgress CountURLBlocksAvx2(const unsigned char* in, int32_t n);
-URLDecodeProgress DecodeURLBlocksAvx2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
-URLDecodeProgress DecodeURLBlocksAvx512(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+KernelProgress CountURLBlocksSse2(const unsigned char* in, int32_t n);
+KernelProgress DecodeURLBlocksSse2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+KernelProgress DecodeURLBlocksSsse3(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+KernelProgress CountURLBlocksAvx2(const unsigned char* in, int32_t n);
+KernelProgress DecodeURLBlocksAvx2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+KernelProgress DecodeURLBlocksAvx512(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
 
 }  // namespace zova

@@ -2,29 +2,19 @@
 // the writing pass copies each stretch between escapes of a block of sixteen with one load and store.
 #include <emmintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/bits.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/decode_kernels.h"
 
 namespace zova {
 namespace {
 
-#define URL_SSE2 ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2)
-
 constexpr int32_t kWidth = kURLDecodeSse2Width;
 
-URL_SSE2 __m128i Load(const unsigned char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); }
+ZOVA_INLINE_SSE2 __m128i Load(const unsigned char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); }
 
-URL_SSE2 uint32_t Percents(const unsigned char* block) {
+ZOVA_INLINE_SSE2 uint32_t Percents(const unsigned char* block) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(block), _mm_set1_epi8('%'))));
-}
-
-// Set bits of a 32-bit value, added in pairs, fours, eights and then all four (SSE2 processors may lack
-// popcnt): the multiply adds every eight's count into the top byte.
-URL_SSE2 int32_t Ones(uint32_t x) {
-  x = x - ((x >> 1) & 0x55555555);
-  x = (x & 0x33333333) + ((x >> 2) & 0x33333333);
-  x = (x + (x >> 4)) & 0x0F0F0F0F;
-  return static_cast<int32_t>((x * 0x01010101) >> 24);
 }
 
 // EscapedByte's two halves for every byte value, so that an escape is two lookups instead of branches on the
@@ -34,7 +24,7 @@ constexpr struct EscapeHalves {
   unsigned char low[256];
   constexpr EscapeHalves() : high(), low() {
     for (int c = 0; c < 256; ++c) {
-      const int value = URLHexValue(c);
+      const int value = HexValue(c);
       high[c] = static_cast<unsigned char>(value < 0 ? 0 : value << 4);
       low[c] = static_cast<unsigned char>(value < 0 ? 0 : value);
     }
@@ -44,7 +34,7 @@ constexpr struct EscapeHalves {
 }  // namespace
 
 // Counting takes two sixteens a block: the escapes' logic and the popcount cost as much for 32 bits as for 16.
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) URLDecodeProgress CountURLBlocksSse2(const unsigned char* in, int32_t n) {
+ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress CountURLBlocksSse2(const unsigned char* in, int32_t n) {
   constexpr int32_t kCountWidth = 2 * kWidth;
   int32_t written = 0;
   int32_t i = 0;
@@ -52,14 +42,14 @@ ZOVA_KERNEL(ZOVA_TARGET_SSE2) URLDecodeProgress CountURLBlocksSse2(const unsigne
   for (; n - i >= kCountWidth; i += kCountWidth) {
     const uint32_t percents = Percents(in + i) | Percents(in + i + kWidth) << kWidth;
     const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kCountWidth>(percents, carry);
-    written += Ones(escapes.kept);
+    written += OnesWithoutPopcnt(escapes.kept);
     carry = escapes.carry;
   }
   const int32_t read = i + CarriedBytes(carry);
   return {read < n ? read : n, written};
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) URLDecodeProgress DecodeURLBlocksSse2(const unsigned char* in, int32_t n,
+ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress DecodeURLBlocksSse2(const unsigned char* in, int32_t n,
                                                                     unsigned char* out, int32_t room) {
   unsigned char* o = out;
   int32_t i = 0;

@@ -2,20 +2,18 @@
 // nibble shuffles, the bytes that escapes take squeezed out by one shuffle per eight.
 #include <tmmintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/decode_kernels.h"
 
 namespace zova {
 namespace {
 
-#define URL_SSSE3 ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3)
-
 constexpr int32_t kWidth = kURLDecodeSsse3Width;
 
-URL_SSSE3 __m128i Load(const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); }
+ZOVA_INLINE_SSSE3 __m128i Load(const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); }
 
 // The hex value of each byte, zero for a byte that is no hex digit (see HexNibbleTables).
-URL_SSSE3 __m128i HexValues(__m128i x) {
+ZOVA_INLINE_SSSE3 __m128i HexValues(__m128i x) {
   const __m128i nibble = _mm_set1_epi8(0x0F);
   const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), nibble);
   const __m128i digit = _mm_and_si128(_mm_shuffle_epi8(Load(kHexNibbles.high), high),
@@ -25,7 +23,7 @@ URL_SSSE3 __m128i HexValues(__m128i x) {
 }
 
 // The shuffle that puts each eight's kept bytes first in it.
-URL_SSSE3 __m128i KeptFirst(uint32_t kept) {
+ZOVA_INLINE_SSSE3 __m128i KeptFirst(uint32_t kept) {
   const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes.index[kept & 0xFF]));
   const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes.index[kept >> 8]));
   // The upper eight's indices point into the upper half; an index with its top bit set stays one.
@@ -34,7 +32,7 @@ URL_SSSE3 __m128i KeptFirst(uint32_t kept) {
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3) URLDecodeProgress DecodeURLBlocksSsse3(const unsigned char* in, int32_t n,
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3) KernelProgress DecodeURLBlocksSsse3(const unsigned char* in, int32_t n,
                                                                       unsigned char* out, int32_t room) {
   constexpr int32_t kReach = kWidth + 2;
   unsigned char* o = out;

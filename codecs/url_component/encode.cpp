@@ -2,14 +2,14 @@
 #include <cstring>
 #include <iterator>
 
+#include "codecs/common/hex.h"
 #include "codecs/codec_functions.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/instruction_sets.h"
 #include "codecs/common/two_passes.h"
 #include "codecs/url_component/encode_kernels.h"
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // One flag per byte value: 1 for the 65 plain characters ("A"-"Z", "a"-"z", "0"-"9", "-", "_", ".") that are
 // copied, 0 for every byte that is escaped ("~" and the space among them).
@@ -37,7 +37,7 @@ void WalkURLComponent(const unsigned char* in, int32_t n, const PlainCharacterTa
     if (b < 0x80 && table.plain[b] != 0) {
       sink.Put(b);
     } else {
-      sink.Put('%', kHexDigits[b >> 4], kHexDigits[b & 0x0F]);
+      sink.Put('%', zova::kUppercaseHexDigits[b >> 4], zova::kUppercaseHexDigits[b & 0x0F]);
     }
   }
 }

@@ -2,13 +2,11 @@
 // block does, with one shuffle for the same group of both lanes.
 #include <immintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/encode_kernels.h"
 
 namespace zova {
 namespace {
-
-#define URL_AVX2 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX2)
 
 // kGroupShuffles' controls for both lanes at once: entry lane0 | lane1 << 4 holds the control for the lower
 // lane's group mask in its lower sixteen bytes and the upper lane's in its upper sixteen, each with its group's
@@ -29,15 +27,15 @@ constexpr LanePairShuffles MakeLanePairShuffles() {
 }
 constexpr LanePairShuffles kLanePairShuffles = MakeLanePairShuffles();
 
-URL_AVX2 __m256i Load(const void* from) { return _mm256_loadu_si256(static_cast<const __m256i*>(from)); }
+ZOVA_INLINE_AVX2 __m256i Load(const void* from) { return _mm256_loadu_si256(static_cast<const __m256i*>(from)); }
 
-URL_AVX2 __m256i Broadcast(const unsigned char (&table)[16]) {
+ZOVA_INLINE_AVX2 __m256i Broadcast(const unsigned char (&table)[16]) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
-URL_AVX2 __m256i HighNibbles(__m256i x) { return _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x0F)); }
+ZOVA_INLINE_AVX2 __m256i HighNibbles(__m256i x) { return _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x0F)); }
 
-URL_AVX2 __m256i PlainFlags(__m256i x, __m256i high) {
+ZOVA_INLINE_AVX2 __m256i PlainFlags(__m256i x, __m256i high) {
   return _mm256_and_si256(_mm256_shuffle_epi8(Broadcast(kPlainNibbles.low), x),
                           _mm256_shuffle_epi8(Broadcast(kPlainNibbles.high), high));
 }
@@ -49,7 +47,7 @@ struct UpperGroup {
   unsigned length;
 };
 
-URL_AVX2 unsigned char* PutGroups(unsigned char* out, __m256i source, uint32_t entry, UpperGroup& upper) {
+ZOVA_INLINE_AVX2 unsigned char* PutGroups(unsigned char* out, __m256i source, uint32_t entry, UpperGroup& upper) {
   const unsigned char* control = &kLanePairShuffles.control[0][0] + entry;
   const __m256i shuffled = _mm256_shuffle_epi8(source, Load(control));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(shuffled));
@@ -57,12 +55,12 @@ URL_AVX2 unsigned char* PutGroups(unsigned char* out, __m256i source, uint32_t e
   return out + control[kGroupLengthByte];
 }
 
-URL_AVX2 unsigned char* PutUpper(unsigned char* out, const UpperGroup& upper) {
+ZOVA_INLINE_AVX2 unsigned char* PutUpper(unsigned char* out, const UpperGroup& upper) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), upper.bytes);
   return out + upper.length;
 }
 
-URL_AVX2 unsigned char* EncodeBlock(const unsigned char* in, unsigned char* out) {
+ZOVA_INLINE_AVX2 unsigned char* EncodeBlock(const unsigned char* in, unsigned char* out) {
   const __m256i x = Load(in);
   const __m256i high = HighNibbles(x);
   const __m256i escaped = _mm256_cmpeq_epi8(PlainFlags(x, high), _mm256_setzero_si256());

@@ -2,13 +2,11 @@
 // by one byte permute, and the digits of plain bytes squeezed out again by vpcompressb.
 #include <immintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/encode_kernels.h"
 
 namespace zova {
 namespace {
-
-#define URL_AVX512 ZOVA_KERNEL_INLINE(ZOVA_TARGET_AVX512)
 
 // A step takes input bytes 16j to 16j + 15 of the block and puts byte t's three candidates at 3t, 3t + 1 and
 // 3t + 2: its first output byte (itself or "%") from `first`, the permute's first source, and its high and low
@@ -54,18 +52,18 @@ constexpr LaneTable kPlainLow = InAllLanes(kPlainNibbles.low);
 constexpr LaneTable kPlainHigh = InAllLanes(kPlainNibbles.high);
 constexpr LaneTable kHexDigits = InAllLanes(kUppercaseHexDigits);
 
-URL_AVX512 __m512i Load(const LaneTable& table) { return _mm512_load_si512(table.bytes); }
+ZOVA_INLINE_AVX512 __m512i Load(const LaneTable& table) { return _mm512_load_si512(table.bytes); }
 
-URL_AVX512 __m512i HighNibbles(__m512i x) { return _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(0x0F)); }
+ZOVA_INLINE_AVX512 __m512i HighNibbles(__m512i x) { return _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(0x0F)); }
 
 // Not zero in each byte that is plain (see PlainNibbleTables).
-URL_AVX512 __m512i PlainFlags(__m512i x, __m512i high) {
+ZOVA_INLINE_AVX512 __m512i PlainFlags(__m512i x, __m512i high) {
   return _mm512_and_si512(_mm512_shuffle_epi8(Load(kPlainLow), x), _mm512_shuffle_epi8(Load(kPlainHigh), high));
 }
 
 // One step: its sixteen input bytes spread to three candidates each, those that a plain byte does not write
 // squeezed out, the rest stored; `length` is what is left.
-URL_AVX512 unsigned char* PutStep(unsigned char* out, __m512i first, __m512i digits, const unsigned char* index,
+ZOVA_INLINE_AVX512 unsigned char* PutStep(unsigned char* out, __m512i first, __m512i digits, const unsigned char* index,
                                   uint32_t length) {
   const __m512i spread = _mm512_permutex2var_epi8(first, _mm512_load_si512(index), digits);
   const __mmask64 keep = _mm512_mask_testn_epi8_mask(kSpreadBytes, spread, _mm512_set1_epi8(kDropped));
@@ -87,7 +85,7 @@ constexpr LaneStarts kLaneStarts = MakeLaneStarts();
 // The four steps' output lengths, one a byte: sixteen, and two more for each escaped byte of the step (its
 // 128-bit lane), so 48 less twice the plain ones, which `plainFlags` has not zero. (Found in vectors: in 32-bit
 // code a 64-bit mask reaches general registers only through memory.)
-URL_AVX512 uint32_t StepLengths(__m512i plainFlags) {
+ZOVA_INLINE_AVX512 uint32_t StepLengths(__m512i plainFlags) {
   const __m512i plain = _mm512_min_epu8(plainFlags, _mm512_set1_epi8(1));
   const __m512i eighths = _mm512_sad_epu8(plain, _mm512_setzero_si512());  // plain bytes of each eight
   const __m512i steps = _mm512_add_epi64(eighths, _mm512_bsrli_epi128(eighths, 8));
@@ -96,7 +94,7 @@ URL_AVX512 uint32_t StepLengths(__m512i plainFlags) {
   return static_cast<uint32_t>(_mm512_cvtsi512_si32(gathered));
 }
 
-URL_AVX512 unsigned char* EncodeBlock(const unsigned char* in, unsigned char* out) {
+ZOVA_INLINE_AVX512 unsigned char* EncodeBlock(const unsigned char* in, unsigned char* out) {
   const __m512i x = _mm512_loadu_si512(in);
   const __m512i high = HighNibbles(x);
   const __m512i plainFlags = PlainFlags(x, high);

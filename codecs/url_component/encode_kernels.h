@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "codecs/common/hex.h"
+
 namespace zova {
 
 // The 65 plain characters: "A"-"Z", "a"-"z", "0"-"9", "-", "_" and "."; every other byte is escaped.
@@ -49,10 +51,6 @@ constexpr bool PlainNibbleTablesAreExact() {
   return true;
 }
 static_assert(PlainNibbleTablesAreExact());
-
-// The digits of an escape, looked up by nibble.
-alignas(16) inline constexpr unsigned char kUppercaseHexDigits[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                                                     '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
 
 // The SSSE3 and AVX2 kernels write four input bytes at a time with one shuffle, from a source vector that holds
 // each of the four bytes' first output byte (the byte itself or "%") in bytes 0-3, their high digits in 4-7 and

@@ -4,25 +4,23 @@
 
 #include <cstring>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/encode_kernels.h"
 
 namespace zova {
 namespace {
 
-#define URL_SSE2 ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSE2)
-
-URL_SSE2 __m128i Load(const unsigned char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); }
+ZOVA_INLINE_SSE2 __m128i Load(const unsigned char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); }
 
 // 0xFF where `x` - `first` is at most `span`, bytes compared without sign.
-URL_SSE2 __m128i InRange(__m128i x, char first, char span) {
+ZOVA_INLINE_SSE2 __m128i InRange(__m128i x, char first, char span) {
   const __m128i offset = _mm_sub_epi8(x, _mm_set1_epi8(first));
   return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(span)), offset);
 }
 
 // 0xFF in each plain byte. Setting bit 5 folds "A"-"Z" onto "a"-"z" and nothing else onto them: it moves
 // "@" and "[" to "`" and "{", and the bytes from 0xC1 to 0xDA stay from 0x80 up.
-URL_SSE2 __m128i PlainBytes(__m128i x) {
+ZOVA_INLINE_SSE2 __m128i PlainBytes(__m128i x) {
   const __m128i letters = InRange(_mm_or_si128(x, _mm_set1_epi8(0x20)), 'a', 'z' - 'a');
   const __m128i digits = InRange(x, '0', '9' - '0');
   const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')),

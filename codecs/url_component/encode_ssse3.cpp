@@ -2,26 +2,24 @@
 // written four input bytes a shuffle.
 #include <tmmintrin.h>
 
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/encode_kernels.h"
 
 namespace zova {
 namespace {
 
-#define URL_SSSE3 ZOVA_KERNEL_INLINE(ZOVA_TARGET_SSSE3)
+ZOVA_INLINE_SSSE3 __m128i Load(const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); }
 
-URL_SSSE3 __m128i Load(const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); }
-
-URL_SSSE3 __m128i HighNibbles(__m128i x) { return _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(0x0F)); }
+ZOVA_INLINE_SSSE3 __m128i HighNibbles(__m128i x) { return _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(0x0F)); }
 
 // Not zero in each byte that is plain (see PlainNibbleTables).
-URL_SSSE3 __m128i PlainFlags(__m128i x, __m128i high) {
+ZOVA_INLINE_SSSE3 __m128i PlainFlags(__m128i x, __m128i high) {
   return _mm_and_si128(_mm_shuffle_epi8(Load(kPlainNibbles.low), x),
                        _mm_shuffle_epi8(Load(kPlainNibbles.high), high));
 }
 
 // Writes one group from its source (see GroupShuffles), whose control entry is `entry` bytes into the table.
-URL_SSSE3 unsigned char* PutGroup(unsigned char* out, __m128i source, uint32_t entry) {
+ZOVA_INLINE_SSSE3 unsigned char* PutGroup(unsigned char* out, __m128i source, uint32_t entry) {
   const unsigned char* control = &kGroupShuffles.control[0][0] + entry;
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(source, Load(control)));
   return out + control[kGroupLengthByte];
@@ -29,7 +27,7 @@ URL_SSSE3 unsigned char* PutGroup(unsigned char* out, __m128i source, uint32_t e
 
 // One block: each group of four input bytes becomes its output with one shuffle of a vector that holds the
 // group's first output bytes, high digits and low digits.
-URL_SSSE3 unsigned char* EncodeBlock(const unsigned char* in, unsigned char* out) {
+ZOVA_INLINE_SSSE3 unsigned char* EncodeBlock(const unsigned char* in, unsigned char* out) {
   const __m128i x = Load(in);
   const __m128i high = HighNibbles(x);
   const __m128i escaped = _mm_cmpeq_epi8(PlainFlags(x, high), _mm_setzero_si128());
