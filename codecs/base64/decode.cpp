@@ -6,17 +6,17 @@
 #include "codecs/base64/decode_kernels.h"
 #include "codecs/codec_functions.h"
 #include "codecs/common/codec_io.h"
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/choose_kernels.h"
+#include "codecs/common/count_create_write.h"
 #include "codecs/common/two_passes.h"
 #include "codecs/common/kernel_attributes.h"
 
 namespace {
 
-using zova::AlphabetValue;
 using zova::InstructionSet;
-using zova::kNotInAlphabet;
-
-constexpr unsigned char kPad = '=';
+using zova::base64::AlphabetValue;
+using zova::base64::kNotInAlphabet;
+using zova::base64::kPad;
 
 // The reverse of the alphabet, indexed by byte value: "A"-"Z" 0-25, "a"-"z" 26-51, "0"-"9" 52-61, "+" 62,
 // "/" 63, kNotInAlphabet for the other 192 values ("=" among them). Built on the first call with an input.
@@ -89,13 +89,6 @@ ZOVA_PER_BYTE void StoreThreeOfFour(unsigned char* out, uint32_t bits) {
   std::memcpy(out, &bytes, sizeof bytes);
 }
 
-// Where the walk stops: the first "=", or the end of the input.
-int32_t WalkEnd(const unsigned char* in, int32_t n) {
-  if (n <= 0) return 0;
-  const void* pad = std::memchr(in, kPad, static_cast<size_t>(n));
-  return pad == nullptr ? n : static_cast<int32_t>(static_cast<const unsigned char*>(pad) - in);
-}
-
 // The one walk over the input: every alphabet character of in[0, end), in order, where `end` is the first "="
 // or the end of the input (WalkEnd). Both passes take it, so the writing pass places exactly the characters
 // the counting pass counted. Before each byte the visitor may take a stretch in bulk: Bulk(in, i, end) returns
@@ -111,17 +104,12 @@ template <typename Visit> void WalkBase64(const unsigned char* in, int32_t end, 
   }
 }
 
-// The counting pass takes everything in bulk, summing the flags; four sums, one per byte of each four, so
-// that the additions do not wait for each other.
+// The counting pass without kernels takes everything in bulk, summing the flags; four sums, one per byte of each
+// four, so that the additions do not wait for each other.
 struct CharacterCounter {
-  bool sse2;
   int64_t count = 0;
   void Character(unsigned char) { ++count; }
   int32_t Bulk(const unsigned char* in, int32_t i, int32_t end) {
-    if (sse2) {
-      count += zova::CountAlphabetSse2(in + i, end - i);
-      return end;
-    }
     int32_t sums[4] = {0, 0, 0, 0};
     for (; end - i >= 4; i += 4) {
       sums[0] += kAlphabetFlags.flag[in[i]];
@@ -135,22 +123,21 @@ struct CharacterCounter {
   }
 };
 
-// The counting pass: where the walk ends, and the count of alphabet characters before that. The kernels of
-// SSSE3 and up find both in one scan; below them the end is found first, then the walk counts up to it.
-zova::Base64Extent CountCharacters(const unsigned char* in, int32_t n, InstructionSet level) {
-  switch (level) {
-    case InstructionSet::kAvx512:
-      return zova::ScanBase64Avx512(in, n);
-    case InstructionSet::kAvx2:
-      return zova::ScanBase64Avx2(in, n);
-    case InstructionSet::kSsse3:
-      return zova::ScanBase64Ssse3(in, n);
-    case InstructionSet::kSse2:
-    case InstructionSet::kPortable:
-      break;
-  }
-  const int32_t end = WalkEnd(in, n);
-  CharacterCounter counter{level == InstructionSet::kSse2};
+// The kernels, best first; plain i686 has none of them and leaves both passes to the walk.
+constexpr zova::KernelRow<zova::base64::DecodeKernels> kKernelRows[] = {
+    {InstructionSet::kAvx512, {zova::base64::ScanAvx512, zova::base64::DecodeAvx512}, nullptr},
+    {InstructionSet::kAvx2, {zova::base64::ScanAvx2, zova::base64::DecodeAvx2}, nullptr},
+    {InstructionSet::kSsse3, {zova::base64::ScanSsse3, zova::base64::DecodeSsse3}, nullptr},
+    {InstructionSet::kSse2, {zova::base64::ScanSse2, zova::base64::DecodeSse2}, nullptr},
+};
+
+// The counting pass: where the walk ends, and the count of alphabet characters before that; the kernel's scan,
+// or the end found first and the walk counting up to it.
+zova::base64::Base64Extent CountCharacters(const unsigned char* in, int32_t n,
+                                           const zova::base64::DecodeKernels* kernels) {
+  if (kernels != nullptr) return kernels->scan(in, n);
+  const int32_t end = zova::base64::WalkEnd(in, n);
+  CharacterCounter counter;
   WalkBase64(in, end, counter);
   return {end, static_cast<int32_t>(counter.count)};
 }
@@ -160,7 +147,7 @@ zova::Base64Extent CountCharacters(const unsigned char* in, int32_t n, Instructi
 struct GroupWriter {
   unsigned char* out;
   unsigned char* textEnd;  // the ending byte after the text, written last
-  InstructionSet level;
+  const zova::base64::DecodeKernels* kernels;  // nullptr: the walk's own steps only
   unsigned char group[4];
   int filled = 0;
 
@@ -178,23 +165,16 @@ struct GroupWriter {
   // other byte (a pad, a byte outside, a group begun, fewer than four bytes left) it hands back to the walk,
   // which goes on character by character until a group is full again. The kernels of SSSE3 and up also pass
   // over bytes outside the alphabet that stand between whole groups, as the walk does with no group begun
-  // (codecs/base64/decode_kernels.h).
+  // (codecs/base64/decode_kernels.h); the steps below then take what the kernel left.
   int32_t Bulk(const unsigned char* in, int32_t i, int32_t end) {
     // Nothing to take in bulk at a byte outside the alphabet (the LF of a line break, say): no group starts there.
     if (filled != 0 || kAlphabetFlags.flag[in[i]] == 0) return i;
     unsigned char* o = out;
     const auto places = static_cast<int32_t>(textEnd - o);
-    if (level >= InstructionSet::kSsse3) {
-      const zova::KernelProgress progress =
-          level == InstructionSet::kAvx512 ? zova::DecodeBase64Avx512(in + i, end - i, o, places)
-          : level == InstructionSet::kAvx2 ? zova::DecodeBase64Avx2(in + i, end - i, o, places)
-                                           : zova::DecodeBase64Ssse3(in + i, end - i, o, places);
+    if (kernels != nullptr) {
+      const zova::KernelProgress progress = kernels->decode(in + i, end - i, o, places);
       i += progress.read;
       o += progress.written;
-    } else if (level == InstructionSet::kSse2) {
-      const int32_t groups = zova::DecodeGroupsSse2(in + i, end - i, o, places);
-      i += 4 * groups;
-      o += 3 * groups;
     }
     // Two groups a step, each in one four-byte store whose fourth byte lands on the next place, written again
     // later: so only while seven places are left, the second store's fourth byte among them.
@@ -234,21 +214,27 @@ ZOVAstringStruct* DecodeBase64(ZOVAstringStruct* data, ZOVAtextEncodingStruct* e
   zova::LockedInput input = zova::LockInput(data);
   BuildBase64DecodeTable();
 
-  const InstructionSet level = zova::BestInstructionSet();
-  const zova::Base64Extent extent = CountCharacters(input.bytes, input.length, level);
-  // Four characters carry three bytes (4 × 6 = 3 × 8 bits); a last group of two or three characters carries one
-  // or two, a lone last character none. That is 3 × count / 4 rounded down in every case.
-  const int64_t length = 3 * int64_t{extent.count} / 4;
-  ZOVAstringStruct* decoded = zova::CreateResult(input, length);
-  if (decoded == nullptr) return nullptr;
-
-  if (length > 0) {
-    unsigned char* text = zova::WritableText(decoded);
-    GroupWriter writer{text, text + length, level, {}, 0};
-    WalkBase64(input.bytes, extent.end, writer);
+  const zova::base64::DecodeKernels* kernels = zova::ChooseKernels(kKernelRows);
+  zova::base64::Base64Extent extent{};
+  auto count = [kernels, &extent](const unsigned char* in, int32_t n) {
+    extent = CountCharacters(in, n, kernels);
+    // Four characters carry three bytes (4 × 6 = 3 × 8 bits); a last group of two or three characters carries
+    // one or two, a lone last character none. That is 3 × count / 4 rounded down in every case.
+    return 3 * int64_t{extent.count} / 4;
+  };
+  auto write = [kernels, &extent](const unsigned char* in, int32_t, unsigned char* text, int32_t length) {
+    if (length == 0) return;
+    GroupWriter writer{text, text + length, kernels, {}, 0};
+    WalkBase64(in, extent.end, writer);
     writer.Finish();
     // The host's buffer holds one byte after the text, where the decoded string gets its terminating zero.
     text[length] = 0;
-  }
-  return zova::FinishDecoded(input, decoded, encoding);
+  };
+  return zova::DecodeByCounting(input, encoding, count, write);
+}
+
+int32_t zova::base64::WalkEnd(const unsigned char* in, int32_t n) {
+  if (n <= 0) return 0;
+  const void* pad = std::memchr(in, kPad, static_cast<size_t>(n));
+  return pad == nullptr ? n : static_cast<int32_t>(static_cast<const unsigned char*>(pad) - in);
 }

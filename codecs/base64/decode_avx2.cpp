@@ -4,10 +4,10 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/base64/decode_steps_ssse3.h"
 
-namespace zova {
+namespace zova::base64 {
 namespace {
 
-using namespace base64_decode;
+using namespace decode_steps;
 
 ZOVA_INLINE_AVX2 __m256i Load32(const void* at) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(at));
@@ -85,8 +85,8 @@ ZOVA_INLINE_AVX2 int32_t SumOfBytes(__m256i counters) {
 
 }  // namespace
 
-// As ScanBase64Ssse3, 32 bytes a step.
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) Base64Extent ScanBase64Avx2(const unsigned char* in, int32_t n) {
+// As ScanSsse3, 32 bytes a step.
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) Base64Extent ScanAvx2(const unsigned char* in, int32_t n) {
   constexpr int32_t kStepsPerSum = 255;
   int32_t count = 0;
   int32_t i = 0;
@@ -115,9 +115,9 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) Base64Extent ScanBase64Avx2(const unsigned char* i
   }
 }
 
-// As DecodeBase64Ssse3, 32 bytes a step and sixteen near the end.
+// As DecodeSsse3, 32 bytes a step and sixteen near the end.
 ZOVA_KERNEL(ZOVA_TARGET_AVX2)
-KernelProgress DecodeBase64Avx2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
+KernelProgress DecodeAvx2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
   Position at;
   for (;;) {
     if (at.tryLines) {
@@ -169,4 +169,4 @@ KernelProgress DecodeBase64Avx2(const unsigned char* in, int32_t end, unsigned c
   return {at.read, at.written};
 }
 
-}  // namespace zova
+}  // namespace zova::base64

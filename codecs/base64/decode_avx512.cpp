@@ -8,10 +8,10 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/base64/decode_steps_ssse3.h"
 
-namespace zova {
+namespace zova::base64 {
 namespace {
 
-using namespace base64_decode;
+using namespace decode_steps;
 
 // 64 bytes of 0xFF, then 64 of zero: the 64 bytes from 64 − k on have the high bit set in their first k.
 struct FirstBytes {
@@ -106,7 +106,7 @@ ZOVA_INLINE_AVX512 int NextAlphabet64(uint32_t low, uint32_t high, int first, in
 // vector registers, where their mask is (a 64-bit mask taken to general registers goes through memory in
 // 32-bit code): bit 7 of the value OR the byte is clear exactly for them, 0x80 when cleared of the rest, and
 // the byte sums of those (psadbw) are 128 for each.
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) Base64Extent ScanBase64Avx512(const unsigned char* in, int32_t n) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX512) Base64Extent ScanAvx512(const unsigned char* in, int32_t n) {
   const Tables tables{_mm512_loadu_si512(kSevenBitValues.value), _mm512_loadu_si512(kSevenBitValues.value + 64),
                       _mm512_setzero_si512()};
   const __m512i highBits = _mm512_set1_epi8(static_cast<char>(0x80));
@@ -134,9 +134,9 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) Base64Extent ScanBase64Avx512(const unsigned cha
   }
 }
 
-// As DecodeBase64Ssse3, 64 bytes a step, the text's last ones from a masked load as in ScanBase64Avx512.
+// As DecodeSsse3, 64 bytes a step, the text's last ones from a masked load as in ScanAvx512.
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
-KernelProgress DecodeBase64Avx512(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
+KernelProgress DecodeAvx512(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
   const Tables tables{_mm512_loadu_si512(kSevenBitValues.value), _mm512_loadu_si512(kSevenBitValues.value + 64),
                       _mm512_loadu_si512(kPackIndex.index)};
   Position at;
@@ -188,4 +188,4 @@ KernelProgress DecodeBase64Avx512(const unsigned char* in, int32_t end, unsigned
   return {at.read, at.written};
 }
 
-}  // namespace zova
+}  // namespace zova::base64

@@ -1,24 +1,16 @@
-// The Base64 decoder's alphabet values, the tables its vector kernels classify bytes by, and those kernels.
+// The tables the Base64 decoder's vector kernels classify bytes by, and those kernels.
+//
+// The walk drives and the kernels take stretches: both passes go through the decoder's one walk, which hands
+// the input to the chosen kernel wherever no group is begun; the kernel takes what it can and gives back where
+// the walk goes on. The counting kernel (Scan) takes the whole input at once.
 #pragma once
 
 #include <cstdint>
 
+#include "codecs/base64/alphabet.h"
 #include "codecs/common/kernel_progress.h"
 
-namespace zova {
-
-// Table entry of a byte outside the alphabet; every alphabet character has a 6-bit value, so none is 0xFF.
-inline constexpr unsigned char kNotInAlphabet = 0xFF;
-
-// The 6-bit value of byte `c`, or kNotInAlphabet: "A"-"Z" 0-25, "a"-"z" 26-51, "0"-"9" 52-61, "+" 62, "/" 63.
-constexpr unsigned char AlphabetValue(unsigned c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A');
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 26);
-  if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0' + 52);
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return kNotInAlphabet;
-}
+namespace zova::base64 {
 
 // Where the walk over a text ends (its first "=", or its length) and how many alphabet characters stand
 // before that: the counting pass in one scan.
@@ -26,24 +18,32 @@ struct Base64Extent {
   int32_t end;
   int32_t count;
 };
-Base64Extent ScanBase64Ssse3(const unsigned char* in, int32_t n);
-Base64Extent ScanBase64Avx2(const unsigned char* in, int32_t n);
-Base64Extent ScanBase64Avx512(const unsigned char* in, int32_t n);
-
 // The writing pass's kernels. Each starts where the walk has no group begun and takes whole groups of four
 // alphabet characters from in[0, end) into out[0, places), passing over bytes outside the alphabet only where
 // they stand between whole groups (where the walk passes them over too, with no group begun). It stops at
 // the first byte outside the alphabet inside a group, or near the end, and gives how far it read and wrote:
 // the walk goes on from there, again with no group begun. Bytes of out[written, places) may have been
 // written over; the walk and later kernels write them again, in order, before the text is done.
-KernelProgress DecodeBase64Ssse3(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
-KernelProgress DecodeBase64Avx2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
-KernelProgress DecodeBase64Avx512(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
+using ScanKernel = Base64Extent (*)(const unsigned char* in, int32_t n);
+using DecodeKernel = KernelProgress (*)(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
+struct DecodeKernels {
+  ScanKernel scan;
+  DecodeKernel decode;
+};
 
-// The SSE2 kernels: the number of alphabet characters in in[0, end), and the whole groups at the start of
-// in[0, end) up to the first byte outside the alphabet (see codecs/base64/decode_sse2.cpp).
-int32_t CountAlphabetSse2(const unsigned char* in, int32_t end);
-int32_t DecodeGroupsSse2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
+// The SSE2 kernels find the walk's end first (WalkEnd), then count up to it, and decode runs of whole groups
+// only up to the first byte outside the alphabet (see codecs/base64/decode_sse2.cpp).
+Base64Extent ScanSse2(const unsigned char* in, int32_t n);
+KernelProgress DecodeSse2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
+Base64Extent ScanSsse3(const unsigned char* in, int32_t n);
+KernelProgress DecodeSsse3(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
+Base64Extent ScanAvx2(const unsigned char* in, int32_t n);
+KernelProgress DecodeAvx2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
+Base64Extent ScanAvx512(const unsigned char* in, int32_t n);
+KernelProgress DecodeAvx512(const unsigned char* in, int32_t end, unsigned char* out, int32_t places);
+
+// Where the walk stops: the first "=", or the end of the input.
+int32_t WalkEnd(const unsigned char* in, int32_t n);
 
 // A line of the default width as the encoder writes it: 76 alphabet characters (19 groups, 57 bytes decoded),
 // then CR LF. The kernels take such lines as fixed blocks.
@@ -143,4 +143,4 @@ constexpr bool HighBytesAreOutside() {
 }
 static_assert(HighBytesAreOutside());
 
-}  // namespace zova
+}  // namespace zova::base64

@@ -7,7 +7,7 @@
 #include "codecs/base64/decode_kernels.h"
 #include "codecs/common/kernel_attributes.h"
 
-namespace zova {
+namespace zova::base64 {
 namespace {
 
 // All ones in each byte of `c` that is in [lo, lo + size), for size < 128. SSE2 compares bytes as signed only:
@@ -41,9 +41,7 @@ ZOVA_INLINE_SSE2 Classified Classify(__m128i c) {
 
 // The number of alphabet characters in in[0, end), sixteen bytes a step. Each step subtracts its all-ones
 // (−1) bytes from byte counters, which are added up (psadbw) before they could pass 255.
-}  // namespace
-
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) int32_t CountAlphabetSse2(const unsigned char* in, int32_t end) {
+ZOVA_INLINE_SSE2 int32_t CountAlphabet(const unsigned char* in, int32_t end) {
   constexpr int32_t kStepsPerFlush = 255;
   int32_t total = 0;
   int32_t i = 0;
@@ -60,12 +58,20 @@ ZOVA_KERNEL(ZOVA_TARGET_SSE2) int32_t CountAlphabetSse2(const unsigned char* in,
   return total;
 }
 
+}  // namespace
+
+// The walk's end first, then the count up to it: SSE2 has no shuffle to classify and find "=" in one scan.
+ZOVA_KERNEL(ZOVA_TARGET_SSE2) Base64Extent ScanSse2(const unsigned char* in, int32_t n) {
+  const int32_t end = WalkEnd(in, n);
+  return {end, CountAlphabet(in, end)};
+}
+
 // Groups of four alphabet characters from in[0, end) into `out`, four a step while the next sixteen bytes are
 // all alphabet characters and thirteen places are left (four overlapping four-byte stores, as the walk's
 // two-group steps make), then the whole groups before the first byte outside the alphabet in the next
-// sixteen. Returns the number of groups decoded: the caller moves on by 4 bytes and 3 places for each.
+// sixteen. The walk goes on after them: 4 bytes read and 3 places written for each.
 ZOVA_KERNEL(ZOVA_TARGET_SSE2)
-int32_t DecodeGroupsSse2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
+KernelProgress DecodeSse2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
   int32_t groups = 0;
   while (end - 4 * groups >= 16 && places - 3 * groups >= 13) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * groups));
@@ -104,7 +110,7 @@ int32_t DecodeGroupsSse2(const unsigned char* in, int32_t end, unsigned char* ou
     groups += whole;
     break;
   }
-  return groups;
+  return {4 * groups, 3 * groups};
 }
 
-}  // namespace zova
+}  // namespace zova::base64

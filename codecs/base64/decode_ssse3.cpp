@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-namespace zova {
+namespace zova::base64 {
 namespace {
 
-using namespace base64_decode;
+using namespace decode_steps;
 
 // The sum of the byte counters in `counters`.
 ZOVA_INLINE_SSSE3 int32_t SumOfBytes(__m128i counters) {
@@ -41,7 +41,7 @@ ZOVA_INLINE_SSSE3 bool DecodeMimeLine(const unsigned char* line, unsigned char* 
 // Sixteen bytes a step; byte counters of alphabet characters (−1 each from the compare) added up before they
 // could pass 255. The text's last few bytes are read from a copy padded with zeros, which are no alphabet
 // characters and no "=".
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3) Base64Extent ScanBase64Ssse3(const unsigned char* in, int32_t n) {
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3) Base64Extent ScanSsse3(const unsigned char* in, int32_t n) {
   constexpr int32_t kStepsPerSum = 255;
   int32_t count = 0;
   int32_t i = 0;
@@ -71,7 +71,7 @@ ZOVA_KERNEL(ZOVA_TARGET_SSSE3) Base64Extent ScanBase64Ssse3(const unsigned char*
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
-KernelProgress DecodeBase64Ssse3(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
+KernelProgress DecodeSsse3(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
   Position at;
   for (;;) {
     if (at.tryLines) {
@@ -112,4 +112,4 @@ KernelProgress DecodeBase64Ssse3(const unsigned char* in, int32_t end, unsigned 
   return {at.read, at.written};
 }
 
-}  // namespace zova
+}  // namespace zova::base64

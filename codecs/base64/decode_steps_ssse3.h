@@ -9,7 +9,7 @@
 #include "codecs/base64/decode_kernels.h"
 #include "codecs/common/kernel_attributes.h"
 
-namespace zova::base64_decode {
+namespace zova::base64::decode_steps {
 
 ZOVA_INLINE_SSSE3 __m128i Load16(const void* at) {
   return _mm_loadu_si128(static_cast<const __m128i*>(at));
@@ -138,4 +138,4 @@ bool PassBlock(const unsigned char* in, Position& at, int width, int first, int 
   return true;
 }
 
-}  // namespace zova::base64_decode
+}  // namespace zova::base64::decode_steps

@@ -5,12 +5,14 @@
 #include "codecs/base64/encode_kernels.h"
 #include "codecs/codec_functions.h"
 #include "codecs/common/codec_io.h"
-#include "codecs/common/instruction_sets.h"
+#include "codecs/common/choose_kernels.h"
+#include "codecs/common/count_create_write.h"
 
 namespace {
 
-using zova::gBase64Alphabet;
-constexpr unsigned char kPad = '=';
+using zova::InstructionSet;
+using zova::base64::gBase64Alphabet;
+using zova::base64::kPad;
 
 // Four characters for the group at `in`; `left` counts the input bytes from the group's start to the end of
 // the input. Bytes past the end count as 0 and are never read; their characters are pad characters.
@@ -50,40 +52,29 @@ inline void EncodeWholeGroups(const unsigned char*& in, unsigned char*& out, int
   }
 }
 
-// The first whole groups, as many as the best kernel of the processor takes (see
-// codecs/base64/encode_kernels.h); none on a processor without SSSE3. Returns how many it did.
+// The kernels, best first; a processor with none of them (below SSSE3) leaves every group to the walk.
+constexpr zova::KernelRow<zova::base64::EncodeKernels> kKernelRows[] = {
+    {InstructionSet::kAvx512, {zova::base64::EncodeAvx512}, nullptr},
+    {InstructionSet::kAvx2, {zova::base64::EncodeAvx2}, nullptr},
+    {InstructionSet::kSsse3, {zova::base64::EncodeSsse3}, nullptr},
+};
+
+// The first whole groups, as many as the chosen kernel takes (see codecs/base64/encode_kernels.h); none without
+// one. Returns how many it did.
 int32_t EncodeGroupsInBulk(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
-  switch (zova::BestInstructionSet()) {
-    case zova::InstructionSet::kAvx512:
-      return zova::EncodeBase64GroupsAvx512(in, groups, out, groupsPerLine);
-    case zova::InstructionSet::kAvx2:
-      return zova::EncodeBase64GroupsAvx2(in, groups, out, groupsPerLine);
-    case zova::InstructionSet::kSsse3:
-      return zova::EncodeBase64GroupsSsse3(in, groups, out, groupsPerLine);
-    case zova::InstructionSet::kSse2:
-    case zova::InstructionSet::kPortable:
-      break;
-  }
-  return 0;
+  const zova::base64::EncodeKernels* kernels = zova::ChooseKernels(kKernelRows);
+  return kernels == nullptr ? 0 : kernels->encode(in, groups, out, groupsPerLine);
 }
 
-}  // namespace
-
-ZOVAstringStruct* EncodeBase64(ZOVAstringStruct* data, int lineWrap) {
-  if (data == nullptr) return nullptr;
-  zova::LockedInput input = zova::LockInput(data);
-  const int32_t n = input.length;
-
-  // The line length is lineWrap rounded down to a multiple of 4 (towards minus infinity): a line ends after a
-  // whole group. Only a positive line length breaks lines; every full line, the last one too, ends in CR LF.
-  const int32_t width = lineWrap - (lineWrap & 3);
+// The result of `n` bytes in lines of `width` characters (none when it is 0 or less): four characters for each
+// group of three bytes begun, and CR LF after every full line.
+int64_t EncodedLength(int32_t n, int32_t width) {
   const int64_t body = (int64_t{n} + 2) / 3 * 4;
-  const int64_t length = width > 0 ? body + 2 * (body / width) : body;
-  ZOVAstringStruct* result = zova::CreateResult(input, length);
-  if (result == nullptr) return nullptr;
+  return width > 0 ? body + 2 * (body / width) : body;
+}
 
-  unsigned char* out = zova::WritableText(result);
-  const unsigned char* in = input.bytes;
+// The writing pass into the `length` bytes at `out`: the kernel's groups, then the walk's from where it stopped.
+void WriteEncoded(const unsigned char* in, int32_t n, int32_t width, unsigned char* out, int32_t length) {
   const int32_t groupsPerLine = width > 0 ? width / 4 : 0;
   int32_t wholeGroups = n / 3;
   // The kernel's groups are where the walk below would have put them: the walk goes on after them, on the
@@ -114,5 +105,19 @@ ZOVAstringStruct* EncodeBase64(ZOVAstringStruct* data, int lineWrap) {
   }
   // The host's buffer holds one byte after the text, where the result gets its terminating zero.
   if (length > 0) *out = 0;
-  return zova::FinishEncoded(input, result);
+}
+
+}  // namespace
+
+ZOVAstringStruct* EncodeBase64(ZOVAstringStruct* data, int lineWrap) {
+  if (data == nullptr) return nullptr;
+  zova::LockedInput input = zova::LockInput(data);
+  // The line length is lineWrap rounded down to a multiple of 4 (towards minus infinity): a line ends after a
+  // whole group. Only a positive line length breaks lines; every full line, the last one too, ends in CR LF.
+  const int32_t width = lineWrap - (lineWrap & 3);
+  return zova::EncodeByCounting(
+      input, [width](const unsigned char*, int32_t n) { return EncodedLength(n, width); },
+      [width](const unsigned char* in, int32_t n, unsigned char* out, int32_t length) {
+        WriteEncoded(in, n, width, out, length);
+      });
 }

@@ -2,10 +2,10 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/base64/encode_steps_ssse3.h"
 
-namespace zova {
+namespace zova::base64 {
 namespace {
 
-using namespace base64_encode;
+using namespace encode_steps;
 
 // The steps of codecs/base64/encode_steps_ssse3.h on both 16-byte halves of a 32-byte register at once.
 ZOVA_INLINE_AVX2 __m256i SixBitValues(__m256i spread) {
@@ -41,8 +41,8 @@ ZOVA_INLINE_AVX2 void EncodeEight(const unsigned char* in, unsigned char* out) {
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX2)
-int32_t EncodeBase64GroupsAvx2(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
+int32_t EncodeAvx2(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
   return EncodeLinesAndRuns(in, groups, out, groupsPerLine);
 }
 
-}  // namespace zova
+}  // namespace zova::base64

@@ -9,7 +9,7 @@
 #include "codecs/base64/encode_kernels.h"
 #include "codecs/common/kernel_attributes.h"
 
-namespace zova {
+namespace zova::base64 {
 namespace {
 
 // The byte permute that gives each 32-bit lane g the bytes b1 b0 b2 b1 of group g (bytes 3g to 3g + 2).
@@ -177,7 +177,7 @@ void EncodeLineEnd(const unsigned char* in, unsigned char* out, __mmask16 lineBr
 
 // Every group, since masked steps take runs of any length.
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
-int32_t EncodeBase64GroupsAvx512(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
+int32_t EncodeAvx512(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
   const __m512i spreadIndex = _mm512_loadu_si512(kSpreadIndex.index);
   const __m512i alphabet = _mm512_loadu_si512(gBase64Alphabet);
   const unsigned char* const inEnd = in + 3 * groups;
@@ -236,4 +236,4 @@ int32_t EncodeBase64GroupsAvx512(const unsigned char* in, int32_t groups, unsign
   return groups;
 }
 
-}  // namespace zova
+}  // namespace zova::base64

@@ -1,21 +1,27 @@
 // The Base64 alphabet and the vector kernels that encode whole groups, and whole lines, in bulk.
+//
+// A kernel head and a walk tail: the encoder's walk hands the first whole groups to the chosen kernel, which
+// takes as many as it can, and writes the rest itself (the last groups, the short lines, the padded group).
 #pragma once
 
 #include <cstdint>
 
-namespace zova {
+#include "codecs/base64/alphabet.h"
 
-// Index i is the character for the 6-bit value i: "A"-"Z" 0-25, "a"-"z" 26-51, "0"-"9" 52-61, "+" 62, "/" 63.
-inline constexpr char gBase64Alphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+namespace zova::base64 {
 
 // Each kernel encodes the first of `groups` whole groups of three bytes at `in` (all of them inside the input)
 // into `out`, putting CR LF after every full line of `groupsPerLine` groups (no line breaks when it is 0), and
 // returns how many groups it did, from the first: the encoder's walk picks up right after them, on the line's
 // column that many groups give. A kernel reads only in[0, 3 × groups) and writes only the characters and line
 // breaks of the groups it did, so the walk never finds a byte of its own part touched.
-int32_t EncodeBase64GroupsSsse3(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine);
-int32_t EncodeBase64GroupsAvx2(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine);
-int32_t EncodeBase64GroupsAvx512(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine);
+using EncodeKernel = int32_t (*)(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine);
+struct EncodeKernels {
+  EncodeKernel encode;
+};
+int32_t EncodeSsse3(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine);
+int32_t EncodeAvx2(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine);
+int32_t EncodeAvx512(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine);
 
 // The SSSE3 and AVX2 kernels turn a 6-bit value v into its character by adding an offset that depends on
 // which stretch of the alphabet v falls in. They find the stretch arithmetically: a saturating v − 51 is 0 for
@@ -44,4 +50,4 @@ constexpr StretchOffsets MakeStretchOffsets() {
 inline constexpr StretchOffsets kStretchOffsets = MakeStretchOffsets();
 static_assert(kStretchOffsets.consistent, "the alphabet's stretches each need one offset");
 
-}  // namespace zova
+}  // namespace zova::base64

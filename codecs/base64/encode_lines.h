@@ -31,7 +31,7 @@ ZOVA_KERNEL_INLINE(ZOVA_LINES_TARGET) void EncodeMimeLine(const unsigned char* i
 }
 
 // Encodes whole lines of `groupsPerLine` groups, each followed by CR LF, then a last run, and returns how many
-// groups it did; see EncodeBase64GroupsSsse3 in codecs/base64/encode_kernels.h.
+// groups it did; see EncodeSsse3 in codecs/base64/encode_kernels.h.
 ZOVA_KERNEL_INLINE(ZOVA_LINES_TARGET)
 int32_t EncodeLinesAndRuns(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
   // Runs shorter than a step are left to the walk: lines that short, and a last piece of a line.

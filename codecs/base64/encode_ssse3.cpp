@@ -2,10 +2,10 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/base64/encode_steps_ssse3.h"
 
-namespace zova {
+namespace zova::base64 {
 namespace {
 
-using namespace base64_encode;
+using namespace encode_steps;
 
 // Thirty-two characters for the eight groups at `in`, reading exactly in[0, 24): the first four groups from a
 // load that starts with them, the last four from one that ends with them.
@@ -21,8 +21,8 @@ ZOVA_INLINE_SSSE3 void EncodeEight(const unsigned char* in, unsigned char* out) 
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
-int32_t EncodeBase64GroupsSsse3(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
+int32_t EncodeSsse3(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
   return EncodeLinesAndRuns(in, groups, out, groupsPerLine);
 }
 
-}  // namespace zova
+}  // namespace zova::base64

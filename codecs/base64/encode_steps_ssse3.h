@@ -8,7 +8,7 @@
 #include "codecs/base64/encode_kernels.h"
 #include "codecs/common/kernel_attributes.h"
 
-namespace zova::base64_encode {
+namespace zova::base64::encode_steps {
 
 // The byte shuffle that gives each 32-bit lane the bytes b1 b0 b2 b1 of its group of three (lowest address
 // first), for four groups that start `first` bytes into the register: 0 for a load that starts at the groups,
@@ -65,4 +65,4 @@ ZOVA_INLINE_SSSE3 void PutLineBreak(unsigned char* out) {
   __builtin_memcpy(out, &crlf, sizeof crlf);
 }
 
-}  // namespace zova::base64_encode
+}  // namespace zova::base64::encode_steps

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "codecs/common/codec_io.h"
+#include "codecs/common/count_create_write.h"
 #include "codecs/common/kernel_attributes.h"
 
 namespace zova {
@@ -36,16 +37,21 @@ struct WritingSink {
   }
 };
 
-// The two passes of a codec whose walk is `walk(bytes, length, sink)`: count, have the host create the result at
-// exactly that length, then write it. Nil, with the input unlocked, when the result cannot be created.
+// The two passes of a codec whose walk is `walk(bytes, length, sink)`, both through the one walk: the counting
+// sink gives the length, the writing sink fills the result. Nil, with the input unlocked, when the result cannot
+// be created.
 template <typename Walk> ZOVAstringStruct* WriteInTwoPasses(const LockedInput& input, Walk walk) {
-  CountingSink counter;
-  walk(input.bytes, input.length, counter);
-  ZOVAstringStruct* result = CreateResult(input, counter.count);
-  if (result == nullptr) return nullptr;
-  WritingSink writer{WritableText(result)};
-  walk(input.bytes, input.length, writer);
-  return result;
+  return CountCreateWrite(
+      input,
+      [&walk](const unsigned char* in, int32_t n) {
+        CountingSink counter;
+        walk(in, n, counter);
+        return counter.count;
+      },
+      [&walk](const unsigned char* in, int32_t n, unsigned char* text, int32_t) {
+        WritingSink writer{text};
+        walk(in, n, writer);
+      });
 }
 
 // The byte `k` places after position `i` of a text of `n` bytes, or kEndOfText when the text ends before it.

@@ -1,6 +1,8 @@
 // Quoted-printable decoding (MIME): soft line breaks removed, escapes turned into bytes, line-end white space dropped.
 #include "codecs/common/hex.h"
+#include "codecs/common/choose_kernels.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/count_create_write.h"
 #include "codecs/common/instruction_sets.h"
 #include "codecs/common/two_passes.h"
 #include "codecs/codec_functions.h"
@@ -23,7 +25,7 @@ ZOVA_PER_BYTE unsigned char EscapedByte(int c1, int c2) {
 
 // After a kernel stops, the walk takes at least this many bytes itself before it hands the input back: the
 // kernel stopped near the end, or before a block that only the walk decides (at most the widest block).
-constexpr int32_t kWalkAfterKernel = zova::quoted_printable_decode::kAvx512Block;
+constexpr int32_t kWalkAfterKernel = zova::quoted_printable::kAvx512Block;
 
 // The one walk over the input, taken by the counting pass and the writing pass alike. A sink that has a vector
 // kernel (Blocks) is handed the input wherever the walk stands at a character with no white space held; it
@@ -78,11 +80,12 @@ template <typename Sink> void WalkQuotedPrintable(const unsigned char* in, int32
   // The end of the input drops the held run: white space that ends the text is removed.
 }
 
-namespace qp = zova::quoted_printable_decode;
+namespace qp = zova::quoted_printable;
+using zova::InstructionSet;
 
 // The counting pass with a counting kernel: the blocks it takes are counted in bulk.
 struct KernelCounter : zova::CountingSink {
-  const qp::Kernels* kernels;
+  const qp::DecodeKernels* kernels;
   int32_t Blocks(const unsigned char* in, int32_t i, int32_t n) {
     if (n - i < kernels->reach) return i;
     const zova::KernelProgress progress = kernels->count(in, i, n);
@@ -93,7 +96,7 @@ struct KernelCounter : zova::CountingSink {
 
 // The writing pass with a writing kernel, which leaves the last places of the text to the walk.
 struct KernelWriter : zova::WritingSink {
-  const qp::Kernels* kernels;
+  const qp::DecodeKernels* kernels;
   unsigned char* textEnd;
   int32_t Blocks(const unsigned char* in, int32_t i, int32_t n) {
     if (n - i < kernels->reach) return i;
@@ -103,24 +106,15 @@ struct KernelWriter : zova::WritingSink {
   }
 };
 
-// The kernels of each instruction set, by level; none for plain i686. SSSE3 counts as SSE2 does: only its
-// compaction, which the count does without, needs the byte shuffle.
+// The kernel pairs, best first; none for plain i686.
 constexpr int32_t Reach(int32_t block) { return block + qp::kEscapeReach; }
-constexpr qp::Kernels kSse2Kernels{qp::CountSse2, qp::WriteSse2, Reach(qp::kSseBlock)};
-constexpr qp::Kernels kSsse3Kernels{qp::CountSse2, qp::WriteSsse3, Reach(qp::kSseBlock)};
-constexpr qp::Kernels kAvx2Kernels{qp::CountAvx2, qp::WriteAvx2, Reach(qp::kAvx2Block)};
-constexpr qp::Kernels kAvx512Kernels{qp::CountAvx512, qp::WriteAvx512, Reach(qp::kAvx512Block)};
-
-const qp::Kernels* KernelsHere() {
-  switch (zova::BestInstructionSet()) {
-    case zova::InstructionSet::kPortable: return nullptr;
-    case zova::InstructionSet::kSse2: return &kSse2Kernels;
-    case zova::InstructionSet::kSsse3: return &kSsse3Kernels;
-    case zova::InstructionSet::kAvx2: return &kAvx2Kernels;
-    case zova::InstructionSet::kAvx512: return &kAvx512Kernels;
-  }
-  return nullptr;
-}
+constexpr zova::KernelRow<qp::DecodeKernels> kKernelRows[] = {
+    {InstructionSet::kAvx512, {qp::CountDecodedAvx512, qp::WriteDecodedAvx512, Reach(qp::kAvx512Block)}, nullptr},
+    {InstructionSet::kAvx2, {qp::CountDecodedAvx2, qp::WriteDecodedAvx2, Reach(qp::kAvx2Block)}, nullptr},
+    {InstructionSet::kSsse3, {qp::CountDecodedSse2, qp::WriteDecodedSsse3, Reach(qp::kSseBlock)},
+     "counting needs no byte shuffle: only the writing pass's compaction does"},
+    {InstructionSet::kSse2, {qp::CountDecodedSse2, qp::WriteDecodedSse2, Reach(qp::kSseBlock)}, nullptr},
+};
 
 // The two passes without kernels, for plain i686. Each way of decoding is a function of its own, so that neither's
 // code is laid out, nor its registers allocated, around the other's.
@@ -130,15 +124,18 @@ const qp::Kernels* KernelsHere() {
 }
 
 // The two passes with the kernels: count, create the result at that length, write it.
-[[gnu::noinline]] ZOVAstringStruct* DecodeWithKernels(const zova::LockedInput& input, const qp::Kernels& kernels) {
-  KernelCounter counter{{}, &kernels};
-  WalkQuotedPrintable(input.bytes, input.length, counter);
-  ZOVAstringStruct* result = zova::CreateResult(input, counter.count);
-  if (result == nullptr) return nullptr;
-  unsigned char* text = zova::WritableText(result);
-  KernelWriter writer{{text}, &kernels, text + counter.count};
-  WalkQuotedPrintable(input.bytes, input.length, writer);
-  return result;
+[[gnu::noinline]] ZOVAstringStruct* DecodeWithKernels(const zova::LockedInput& input, const qp::DecodeKernels& kernels) {
+  return zova::CountCreateWrite(
+      input,
+      [&kernels](const unsigned char* in, int32_t n) {
+        KernelCounter counter{{}, &kernels};
+        WalkQuotedPrintable(in, n, counter);
+        return counter.count;
+      },
+      [&kernels](const unsigned char* in, int32_t n, unsigned char* text, int32_t length) {
+        KernelWriter writer{{text}, &kernels, text + length};
+        WalkQuotedPrintable(in, n, writer);
+      });
 }
 
 }  // namespace
@@ -147,7 +144,7 @@ ZOVAstringStruct* DecodeQuotedPrintable(ZOVAstringStruct* data, ZOVAtextEncoding
   if (data == nullptr) return nullptr;
   zova::LockedInput input = zova::LockInput(data);
 
-  const qp::Kernels* kernels = KernelsHere();
+  const qp::DecodeKernels* kernels = zova::ChooseKernels(kKernelRows);
   ZOVAstringStruct* decoded = kernels != nullptr ? DecodeWithKernels(input, *kernels) : DecodeByWalks(input);
   if (decoded == nullptr) return nullptr;
   return zova::FinishDecoded(input, decoded, encoding);

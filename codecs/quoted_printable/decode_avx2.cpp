@@ -5,8 +5,10 @@
 #include "codecs/quoted_printable/decode_kernels.h"
 #include "codecs/quoted_printable/decode_blocks.h"
 
-namespace zova::quoted_printable_decode {
+namespace zova::quoted_printable {
 namespace {
+
+using namespace decode_steps;
 
 constexpr int32_t kWidth = kAvx2Block;
 
@@ -97,7 +99,7 @@ ZOVA_INLINE_AVX2 bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth +
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountAvx2(const unsigned char* in, int32_t i, int32_t n) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountDecodedAvx2(const unsigned char* in, int32_t i, int32_t n) {
   const int32_t start = i;
   BlockCarry carry;
   int32_t written = 0;
@@ -110,7 +112,7 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountAvx2(const unsigned char* in, 
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX2)
-KernelProgress WriteAvx2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
+KernelProgress WriteDecodedAvx2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
   const int32_t start = i;
   BlockCarry carry;
   int32_t written = 0;
@@ -123,4 +125,4 @@ KernelProgress WriteAvx2(const unsigned char* in, int32_t i, int32_t n, unsigned
   return {StopAt(in, start, i, carry), written - carry.heldWhite};
 }
 
-}  // namespace zova::quoted_printable_decode
+}  // namespace zova::quoted_printable

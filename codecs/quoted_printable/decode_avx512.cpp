@@ -6,8 +6,10 @@
 #include "codecs/quoted_printable/decode_kernels.h"
 #include "codecs/quoted_printable/decode_blocks.h"
 
-namespace zova::quoted_printable_decode {
+namespace zova::quoted_printable {
 namespace {
+
+using namespace decode_steps;
 
 constexpr int32_t kWidth = kAvx512Block;
 using Mask = __mmask64;
@@ -175,7 +177,7 @@ ZOVA_INLINE_AVX512 bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress CountAvx512(const unsigned char* in, int32_t i, int32_t n) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress CountDecodedAvx512(const unsigned char* in, int32_t i, int32_t n) {
   const int32_t start = i;
   BlockCarry carry;
   int32_t written = 0;
@@ -189,7 +191,7 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress CountAvx512(const unsigned char* 
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
-KernelProgress WriteAvx512(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
+KernelProgress WriteDecodedAvx512(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
   const int32_t start = i;
   BlockCarry carry;
   int32_t written = 0;
@@ -204,4 +206,4 @@ KernelProgress WriteAvx512(const unsigned char* in, int32_t i, int32_t n, unsign
   return {StopAt(in, start, i, carry), written - carry.heldWhite};
 }
 
-}  // namespace zova::quoted_printable_decode
+}  // namespace zova::quoted_printable

@@ -7,7 +7,7 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/common/two_passes.h"
 
-namespace zova::quoted_printable_decode {
+namespace zova::quoted_printable::decode_steps {
 
 // The kernels take the input in blocks of fixed width, one after the other, so that where a block starts never
 // waits for the decisions of the one before. Every "=" that the walk reads takes one or two bytes after it; every
@@ -123,4 +123,4 @@ ZOVA_PER_BYTE int32_t StopAt(const unsigned char* in, int32_t start, int32_t i, 
   return i - carry.heldWhite + static_cast<int32_t>((taken & 1) + (taken >> 1));
 }
 
-}  // namespace zova::quoted_printable_decode
+}  // namespace zova::quoted_printable::decode_steps

@@ -1,11 +1,15 @@
 // The vector kernels of quoted-printable decoding, one pair (counting, writing) per instruction set.
+//
+// The walk drives and the kernels take stretches: both passes go through the decoder's one walk, which hands
+// the input to the chosen kernel wherever it stands at a character with no white space held; the kernel takes
+// whole blocks and gives back where the walk goes on.
 #pragma once
 
 #include <cstdint>
 
 #include "codecs/common/kernel_progress.h"
 
-namespace zova::quoted_printable_decode {
+namespace zova::quoted_printable {
 
 // Each kernel starts at `i`, where the walk stands at a character with no white space held, takes whole blocks
 // of the input while they yield exactly what the walk would, and stops where the walk again stands at a
@@ -23,18 +27,18 @@ inline constexpr int32_t kAvx2Block = 32;
 inline constexpr int32_t kAvx512Block = 64;
 inline constexpr int32_t kEscapeReach = 2;
 
-struct Kernels {
+struct DecodeKernels {
   CountKernel count;
   WriteKernel write;
   int32_t reach;  // bytes from `i` to the end of the input that one block needs: its width and kEscapeReach
 };
 
-KernelProgress CountSse2(const unsigned char* in, int32_t i, int32_t n);
-KernelProgress WriteSse2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room);
-KernelProgress WriteSsse3(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room);
-KernelProgress CountAvx2(const unsigned char* in, int32_t i, int32_t n);
-KernelProgress WriteAvx2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room);
-KernelProgress CountAvx512(const unsigned char* in, int32_t i, int32_t n);
-KernelProgress WriteAvx512(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room);
+KernelProgress CountDecodedSse2(const unsigned char* in, int32_t i, int32_t n);
+KernelProgress WriteDecodedSse2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room);
+KernelProgress WriteDecodedSsse3(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room);
+KernelProgress CountDecodedAvx2(const unsigned char* in, int32_t i, int32_t n);
+KernelProgress WriteDecodedAvx2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room);
+KernelProgress CountDecodedAvx512(const unsigned char* in, int32_t i, int32_t n);
+KernelProgress WriteDecodedAvx512(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room);
 
-}  // namespace zova::quoted_printable_decode
+}  // namespace zova::quoted_printable

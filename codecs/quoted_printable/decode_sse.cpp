@@ -7,8 +7,10 @@
 #include "codecs/quoted_printable/decode_kernels.h"
 #include "codecs/quoted_printable/decode_blocks.h"
 
-namespace zova::quoted_printable_decode {
+namespace zova::quoted_printable {
 namespace {
+
+using namespace decode_steps;
 
 constexpr int32_t kWidth = kSseBlock;
 
@@ -107,7 +109,7 @@ ZOVA_INLINE_SSE2 bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth +
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress CountSse2(const unsigned char* in, int32_t i, int32_t n) {
+ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress CountDecodedSse2(const unsigned char* in, int32_t i, int32_t n) {
   const int32_t start = i;
   BlockCarry carry;
   int32_t written = 0;
@@ -120,7 +122,7 @@ ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress CountSse2(const unsigned char* in, 
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_SSE2)
-KernelProgress WriteSse2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
+KernelProgress WriteDecodedSse2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
   const int32_t start = i;
   BlockCarry carry;
   int32_t written = 0;
@@ -134,7 +136,7 @@ KernelProgress WriteSse2(const unsigned char* in, int32_t i, int32_t n, unsigned
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
-KernelProgress WriteSsse3(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
+KernelProgress WriteDecodedSsse3(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
   const int32_t start = i;
   BlockCarry carry;
   int32_t written = 0;
@@ -147,4 +149,4 @@ KernelProgress WriteSsse3(const unsigned char* in, int32_t i, int32_t n, unsigne
   return {StopAt(in, start, i, carry), written - carry.heldWhite};
 }
 
-}  // namespace zova::quoted_printable_decode
+}  // namespace zova::quoted_printable

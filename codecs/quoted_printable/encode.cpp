@@ -1,9 +1,9 @@
 // Quoted-printable encoding (MIME): printable ASCII copied, other bytes escaped, lines cut by soft line breaks.
-#include <type_traits>
-
 #include "codecs/common/hex.h"
 #include "codecs/common/kernel_attributes.h"
+#include "codecs/common/choose_kernels.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/count_create_write.h"
 #include "codecs/common/instruction_sets.h"
 #include "codecs/common/two_passes.h"
 #include "codecs/codec_functions.h"
@@ -86,28 +86,18 @@ void WriteByWalk(const unsigned char* in, int32_t n, unsigned char* out) {
   WalkQuotedPrintable(in, n, writer);
 }
 
-// The counting and the writing pass of one instruction set: both take the same steps.
-struct Passes {
-  int64_t (*count)(const unsigned char* in, int32_t n);
-  void (*write)(const unsigned char* in, int32_t n, unsigned char* out);
-};
+namespace qp = zova::quoted_printable;
+using zova::InstructionSet;
 
-Passes ChoosePasses() {
-  switch (zova::BestInstructionSet()) {
-    case zova::InstructionSet::kAvx512:
-      // The two passes classify and walk alike at both levels; counting is quicker as AVX2 code, where GCC
-      // keeps the walk's integers out of the AVX-512 mask registers.
-      return {zova::CountQuotedPrintableAvx2, zova::WriteQuotedPrintableAvx512};
-    case zova::InstructionSet::kAvx2:
-      return {zova::CountQuotedPrintableAvx2, zova::WriteQuotedPrintableAvx2};
-    case zova::InstructionSet::kSsse3:
-      return {zova::CountQuotedPrintableSsse3, zova::WriteQuotedPrintableSsse3};
-    case zova::InstructionSet::kSse2:
-    case zova::InstructionSet::kPortable:
-      break;
-  }
-  return {CountByWalk, WriteByWalk};
-}
+// The kernel pairs, best first; without them both passes are the walk's.
+constexpr zova::KernelRow<qp::EncodeKernels> kKernelRows[] = {
+    {InstructionSet::kAvx512, {qp::CountEncodedAvx2, qp::WriteEncodedAvx512},
+     "the two passes classify and walk alike at both levels; counting is quicker as AVX2 code, where GCC keeps "
+     "the walk's integers out of the AVX-512 mask registers"},
+    {InstructionSet::kAvx2, {qp::CountEncodedAvx2, qp::WriteEncodedAvx2}, nullptr},
+    {InstructionSet::kSsse3, {qp::CountEncodedSsse3, qp::WriteEncodedSsse3}, nullptr},
+};
+constexpr qp::EncodeKernels kWalks{CountByWalk, WriteByWalk};
 
 }  // namespace
 
@@ -115,14 +105,9 @@ ZOVAstringStruct* EncodeQuotedPrintable(ZOVAstringStruct* data) {
   if (data == nullptr) return nullptr;
   zova::LockedInput input = zova::LockInput(data);
 
-  const Passes passes = ChoosePasses();
-  ZOVAstringStruct* result = zova::WriteInTwoPasses(input, [passes](const unsigned char* in, int32_t n, auto& sink) {
-    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(sink)>, zova::CountingSink>) {
-      sink.count += passes.count(in, n);
-    } else {
-      passes.write(in, n, sink.out);
-    }
-  });
-  if (result == nullptr) return nullptr;
-  return zova::FinishEncoded(input, result);
+  const qp::EncodeKernels* chosen = zova::ChooseKernels(kKernelRows);
+  const qp::EncodeKernels passes = chosen != nullptr ? *chosen : kWalks;
+  return zova::EncodeByCounting(
+      input, [passes](const unsigned char* in, int32_t n) { return passes.count(in, n); },
+      [passes](const unsigned char* in, int32_t n, unsigned char* out, int32_t) { passes.write(in, n, out); });
 }

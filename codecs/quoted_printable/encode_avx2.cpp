@@ -6,24 +6,24 @@
 #include "codecs/quoted_printable/encode_blocks_avx2.h"
 #include "codecs/quoted_printable/encode_blocks.h"
 
-namespace zova {
+namespace zova::quoted_printable {
 namespace {
 
-namespace qp = quoted_printable_encode;
+namespace steps = encode_steps;
 
 ZOVA_INLINE_AVX2 void Store16(unsigned char* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
 
 // The patterns of groups g and g + 4, for the two lanes, at their byte offsets into the pattern table.
 ZOVA_INLINE_AVX2 __m256i PatternPair(const int32_t* offset, int g) {
-  const unsigned char* table = &qp::kExpandPatterns.pattern[0][0][0];
+  const unsigned char* table = &steps::kExpandPatterns.pattern[0][0][0];
   return _mm256_set_m128i(_mm_load_si128(reinterpret_cast<const __m128i*>(table + offset[g + 4])),
                           _mm_load_si128(reinterpret_cast<const __m128i*>(table + offset[g])));
 }
 
-// The plan of the block's eight groups, found for all at once; see qp::ExpandPatterns.
-ZOVA_INLINE_AVX2 void PlanGroups(__m256i escaped, uint32_t breaks, qp::GroupPlan& plan) {
+// The plan of the block's eight groups, found for all at once; see steps::ExpandPatterns.
+ZOVA_INLINE_AVX2 void PlanGroups(__m256i escaped, uint32_t breaks, steps::GroupPlan& plan) {
   // The escape bits of each group's four bytes, weighed 1, 2, 4, 8 and summed: pattern column m.
-  const __m256i weighed = _mm256_maddubs_epi16(_mm256_and_si256(escaped, qp::Bytes(1)), _mm256_set1_epi32(0x08040201));
+  const __m256i weighed = _mm256_maddubs_epi16(_mm256_and_si256(escaped, steps::Bytes(1)), _mm256_set1_epi32(0x08040201));
   const __m256i m = _mm256_madd_epi16(weighed, _mm256_set1_epi16(1));
   // Each group's four break bits (one set at most), and pattern row b: 0 for none, 1 + t for one before byte t.
   const __m256i breakBits = _mm256_and_si256(
@@ -56,14 +56,14 @@ ZOVA_INLINE_AVX2 void ExpandBlock(__m256i x, __m256i escaped, uint32_t escapes, 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), x);
     return;
   }
-  qp::GroupPlan plan;
+  steps::GroupPlan plan;
   PlanGroups(escaped, breaks, plan);
-  const __m256i high = qp::HighDigits(x);
-  const __m256i low = qp::LowDigits(x);
+  const __m256i high = steps::HighDigits(x);
+  const __m256i low = steps::LowDigits(x);
   // Per lane, the sources of its four groups: bytes, high digits, low digits, then "=", CR, LF, "=".
   const __m256i bytesHigh01 = _mm256_unpacklo_epi32(x, high);
   const __m256i bytesHigh23 = _mm256_unpackhi_epi32(x, high);
-  const __m256i groupTail = _mm256_set1_epi32(qp::kGroupTail);
+  const __m256i groupTail = _mm256_set1_epi32(steps::kGroupTail);
   const __m256i lowTail01 = _mm256_unpacklo_epi32(low, groupTail);
   const __m256i lowTail23 = _mm256_unpackhi_epi32(low, groupTail);
   // Vector j holds group j in its first lane and group j + 4 in its second.
@@ -83,10 +83,10 @@ ZOVA_INLINE_AVX2 void ExpandBlock(__m256i x, __m256i escaped, uint32_t escapes, 
 }
 
 template <bool kAtEnd, bool kWrite>
-ZOVA_INLINE_AVX2 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, qp::Progress& progress) {
-  const qp::Block block = qp::ClassifyBlock<kAtEnd>(p, before, left);
-  const qp::BlockScan scan = qp::ScanBlock(block, progress.column, progress.breakBefore);
-  const int32_t length = qp::EndBlock<PopcntInstruction>(progress, scan, block.masks);
+ZOVA_INLINE_AVX2 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, steps::Progress& progress) {
+  const steps::Block block = steps::ClassifyBlock<kAtEnd>(p, before, left);
+  const steps::BlockScan scan = steps::ScanBlock(block, progress.column, progress.breakBefore);
+  const int32_t length = steps::EndBlock<PopcntInstruction>(progress, scan, block.masks);
   if constexpr (kWrite) {
     ExpandBlock(block.bytes, block.escaped, block.masks.escapes, scan.breaks, progress.out);
     progress.out += length;
@@ -95,34 +95,34 @@ ZOVA_INLINE_AVX2 void TakeBlock(const unsigned char* p, __m256i before, int32_t 
 
 template <bool kWrite>
 ZOVA_INLINE_AVX2 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
-  qp::Progress progress{0, false, 0, 0, out};
+  steps::Progress progress{0, false, 0, 0, out};
   int32_t i = 0;
-  if (n >= qp::kMainLoopMargin) {
-    TakeBlock<false, kWrite>(in, qp::BytesBeforeFirst(in), n, progress);
-    i = qp::kBlock;
+  if (n >= steps::kMainLoopMargin) {
+    TakeBlock<false, kWrite>(in, steps::BytesBeforeFirst(in), n, progress);
+    i = steps::kBlock;
   }
-  for (; n - i >= qp::kMainLoopMargin; i += qp::kBlock) {
-    TakeBlock<false, kWrite>(in + i, qp::Load32(in + i - 1), n - i, progress);
+  for (; n - i >= steps::kMainLoopMargin; i += steps::kBlock) {
+    TakeBlock<false, kWrite>(in + i, steps::Load32(in + i - 1), n - i, progress);
   }
 
-  qp::Tail tail;
-  qp::StartTail(tail, in, i, n, progress);
-  for (int32_t t = 0; t < tail.input.length; t += qp::kBlock) {
+  steps::Tail tail;
+  steps::StartTail(tail, in, i, n, progress);
+  for (int32_t t = 0; t < tail.input.length; t += steps::kBlock) {
     const unsigned char* p = tail.input.Start() + t;
-    TakeBlock<true, kWrite>(p, qp::Load32(p - 1), tail.input.length - t, progress);
+    TakeBlock<true, kWrite>(p, steps::Load32(p - 1), tail.input.length - t, progress);
   }
-  if constexpr (kWrite) qp::EndTail(tail, progress);
-  return qp::OutputBytes(progress, n);
+  if constexpr (kWrite) steps::EndTail(tail, progress);
+  return steps::OutputBytes(progress, n);
 }
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) int64_t CountQuotedPrintableAvx2(const unsigned char* in, int32_t n) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) int64_t CountEncodedAvx2(const unsigned char* in, int32_t n) {
   return Encode<false>(in, n, nullptr);
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) void WriteQuotedPrintableAvx2(const unsigned char* in, int32_t n, unsigned char* out) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) void WriteEncodedAvx2(const unsigned char* in, int32_t n, unsigned char* out) {
   Encode<true>(in, n, out);
 }
 
-}  // namespace zova
+}  // namespace zova::quoted_printable

@@ -6,10 +6,10 @@
 #include "codecs/quoted_printable/encode_kernels.h"
 #include "codecs/quoted_printable/encode_blocks.h"
 
-namespace zova {
+namespace zova::quoted_printable {
 namespace {
 
-namespace qp = quoted_printable_encode;
+namespace steps = encode_steps;
 
 // A block is written in two halves of 16 bytes. Each byte of a half gets three slots of a 64-byte vector, 3t
 // to 3t + 2 for its byte t: its "=" or the byte itself, its high digit, its low digit. The slots a unit keeps
@@ -76,7 +76,7 @@ ZOVA_INLINE_AVX512 int32_t ExpandHalf(int half, __m512i table0, __m512i table1, 
   // past the half's units, and the next half or block writes over it.
   const int32_t j = __builtin_ctz(halfBreaks | 0x10000);
   const int32_t q = j + 2 * __builtin_popcount(halfEscapes & ((uint32_t{1} << j) - 1));
-  const __m512i lineBreak = _mm512_zextsi128_si512(_mm_setr_epi8(qp::kEscape, qp::kCR, qp::kLF, 0, 0, 0, 0, 0, 0, 0,
+  const __m512i lineBreak = _mm512_zextsi128_si512(_mm_setr_epi8(steps::kEscape, steps::kCR, steps::kLF, 0, 0, 0, 0, 0, 0, 0,
                                                                   0, 0, 0, 0, 0, 0));
   _mm512_storeu_si512(reinterpret_cast<void*>(out),
                       _mm512_permutex2var_epi8(units, Load64(kBreakIndexes.at[q]), lineBreak));
@@ -88,9 +88,9 @@ ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks
   // No shortcut for a block without escapes and breaks: in text, which has some, its branch would often go
   // the wrong way, which costs more than the work it saves.
   const __mmask32 escaped = _cvtu32_mask32(escapes);
-  const __m256i first = _mm256_mask_blend_epi8(escaped, x, qp::Bytes(qp::kEscape));
-  const __m512i table0 = Join(first, qp::HighDigits(x));
-  const __m512i table1 = Join(qp::LowDigits(x), _mm256_setzero_si256());
+  const __m256i first = _mm256_mask_blend_epi8(escaped, x, steps::Bytes(steps::kEscape));
+  const __m512i table0 = Join(first, steps::HighDigits(x));
+  const __m512i table1 = Join(steps::LowDigits(x), _mm256_setzero_si256());
   // The flags the kept slots are read from: the escaped bytes' flags at 0-31, ones at 32-47, zeros at 48-63.
   const __m512i flags = Join(_mm256_movm_epi8(escaped), _mm256_setr_epi64x(-1, -1, 0, 0));
   const int32_t firstLength = ExpandHalf(0, table0, table1, flags, escapes, breaks, out);
@@ -98,38 +98,38 @@ ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks
 }
 
 template <bool kAtEnd>
-ZOVA_INLINE_AVX512 void WriteBlock(const unsigned char* p, __m256i before, int32_t left, qp::Progress& progress) {
-  const qp::Block block = qp::ClassifyBlock<kAtEnd>(p, before, left);
-  const qp::BlockScan scan = qp::ScanBlock(block, progress.column, progress.breakBefore);
+ZOVA_INLINE_AVX512 void WriteBlock(const unsigned char* p, __m256i before, int32_t left, steps::Progress& progress) {
+  const steps::Block block = steps::ClassifyBlock<kAtEnd>(p, before, left);
+  const steps::BlockScan scan = steps::ScanBlock(block, progress.column, progress.breakBefore);
   ExpandBlock(block.bytes, block.masks.escapes, scan.breaks, progress.out);
-  progress.out += qp::EndBlock<PopcntInstruction>(progress, scan, block.masks);
+  progress.out += steps::EndBlock<PopcntInstruction>(progress, scan, block.masks);
 }
 
 ZOVA_INLINE_AVX512 void Write(const unsigned char* in, int32_t n, unsigned char* out) {
-  qp::Progress progress{0, false, 0, 0, out};
+  steps::Progress progress{0, false, 0, 0, out};
   int32_t i = 0;
-  if (n >= qp::kMainLoopMargin) {
-    WriteBlock<false>(in, qp::BytesBeforeFirst(in), n, progress);
-    i = qp::kBlock;
+  if (n >= steps::kMainLoopMargin) {
+    WriteBlock<false>(in, steps::BytesBeforeFirst(in), n, progress);
+    i = steps::kBlock;
   }
-  for (; n - i >= qp::kMainLoopMargin; i += qp::kBlock) {
-    WriteBlock<false>(in + i, qp::Load32(in + i - 1), n - i, progress);
+  for (; n - i >= steps::kMainLoopMargin; i += steps::kBlock) {
+    WriteBlock<false>(in + i, steps::Load32(in + i - 1), n - i, progress);
   }
 
-  qp::Tail tail;
-  qp::StartTail(tail, in, i, n, progress);
-  for (int32_t t = 0; t < tail.input.length; t += qp::kBlock) {
+  steps::Tail tail;
+  steps::StartTail(tail, in, i, n, progress);
+  for (int32_t t = 0; t < tail.input.length; t += steps::kBlock) {
     const unsigned char* p = tail.input.Start() + t;
-    WriteBlock<true>(p, qp::Load32(p - 1), tail.input.length - t, progress);
+    WriteBlock<true>(p, steps::Load32(p - 1), tail.input.length - t, progress);
   }
-  qp::EndTail(tail, progress);
+  steps::EndTail(tail, progress);
 }
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) void WriteQuotedPrintableAvx512(const unsigned char* in, int32_t n,
+ZOVA_KERNEL(ZOVA_TARGET_AVX512) void WriteEncodedAvx512(const unsigned char* in, int32_t n,
                                                                   unsigned char* out) {
   Write(in, n, out);
 }
 
-}  // namespace zova
+}  // namespace zova::quoted_printable

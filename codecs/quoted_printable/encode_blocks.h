@@ -6,7 +6,7 @@
 #include "codecs/common/bits.h"
 #include <cstring>
 
-namespace zova::quoted_printable_encode {
+namespace zova::quoted_printable::encode_steps {
 
 inline constexpr unsigned char kEscape = '=';
 inline constexpr unsigned char kCR = 0x0D;
@@ -242,4 +242,4 @@ inline void EndTail(const Tail& tail, const Progress& progress) {
   std::memcpy(tail.resultAt, tail.output.bytes, static_cast<size_t>(progress.out - tail.output.bytes));
 }
 
-}  // namespace zova::quoted_printable_encode
+}  // namespace zova::quoted_printable::encode_steps

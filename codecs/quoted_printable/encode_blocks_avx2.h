@@ -6,7 +6,7 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/quoted_printable/encode_blocks.h"
 
-namespace zova::quoted_printable_encode {
+namespace zova::quoted_printable::encode_steps {
 
 // The helpers take AVX2; an AVX-512 kernel, which has it too, inlines them as well.
 
@@ -105,4 +105,4 @@ ZOVA_INLINE_AVX2 BlockScan ScanBlock(const Block& block, int32_t column, bool br
 
 ZOVA_INLINE_AVX2 __m256i Load32(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-}  // namespace zova::quoted_printable_encode
+}  // namespace zova::quoted_printable::encode_steps

@@ -5,10 +5,10 @@
 #include "codecs/quoted_printable/encode_kernels.h"
 #include "codecs/quoted_printable/encode_blocks.h"
 
-namespace zova {
+namespace zova::quoted_printable {
 namespace {
 
-namespace qp = quoted_printable_encode;
+namespace steps = encode_steps;
 
 // SSSE3 has no POPCNT.
 using Bits = BitFieldSums;
@@ -23,8 +23,8 @@ ZOVA_INLINE_SSSE3 uint32_t Mask(__m128i low, __m128i high) {
 // A block as two halves of 16 bytes.
 struct Block {
   __m128i bytes[2];
-  __m128i eventKeys[2];  // see qp::kLastColumn
-  qp::BlockMasks masks;
+  __m128i eventKeys[2];  // see steps::kLastColumn
+  steps::BlockMasks masks;
 };
 
 // One half's classes.
@@ -35,13 +35,13 @@ struct HalfClasses {
 ZOVA_INLINE_SSSE3 HalfClasses ClassifyHalf(__m128i x, __m128i before, __m128i next) {
   // Bytes from 0x80 up are negative as signed bytes, so two signed compares keep "!" (0x21) to "~" (0x7E).
   const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(x, Bytes(0x20)), _mm_cmplt_epi8(x, Bytes(0x7F)));
-  const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(x, Bytes(qp::kEscape)), printable);
+  const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(x, Bytes(steps::kEscape)), printable);
   const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(x, Bytes(' ')), _mm_cmpeq_epi8(x, Bytes('\t')));
-  const __m128i lineEndNext = _mm_or_si128(_mm_cmpeq_epi8(next, Bytes(qp::kCR)), _mm_cmpeq_epi8(next, Bytes(qp::kLF)));
+  const __m128i lineEndNext = _mm_or_si128(_mm_cmpeq_epi8(next, Bytes(steps::kCR)), _mm_cmpeq_epi8(next, Bytes(steps::kLF)));
   HalfClasses c;
   c.copied = _mm_or_si128(plain, _mm_andnot_si128(lineEndNext, white));
-  c.pairCR = _mm_and_si128(_mm_cmpeq_epi8(x, Bytes(qp::kCR)), _mm_cmpeq_epi8(next, Bytes(qp::kLF)));
-  c.pairLF = _mm_and_si128(_mm_cmpeq_epi8(x, Bytes(qp::kLF)), _mm_cmpeq_epi8(before, Bytes(qp::kCR)));
+  c.pairCR = _mm_and_si128(_mm_cmpeq_epi8(x, Bytes(steps::kCR)), _mm_cmpeq_epi8(next, Bytes(steps::kLF)));
+  c.pairLF = _mm_and_si128(_mm_cmpeq_epi8(x, Bytes(steps::kLF)), _mm_cmpeq_epi8(before, Bytes(steps::kCR)));
   c.escaped = _mm_cmpeq_epi8(_mm_or_si128(_mm_or_si128(c.copied, c.pairCR), c.pairLF), _mm_setzero_si128());
   return c;
 }
@@ -54,9 +54,9 @@ ZOVA_INLINE_SSSE3 __m128i RunningWidths(__m128i width) {
   return _mm_add_epi8(width, _mm_slli_si128(width, 8));
 }
 
-// The event keys of a half's bytes (see qp::kLastColumn) from their running widths.
+// The event keys of a half's bytes (see steps::kLastColumn) from their running widths.
 ZOVA_INLINE_SSSE3 __m128i EventKeys(const HalfClasses& c, __m128i widths, __m128i lastCopied) {
-  __m128i keys = _mm_add_epi8(widths, _mm_and_si128(c.escaped, Bytes(qp::kEscapeKeyExtra)));
+  __m128i keys = _mm_add_epi8(widths, _mm_and_si128(c.escaped, Bytes(steps::kEscapeKeyExtra)));
   keys = _mm_andnot_si128(_mm_or_si128(c.pairCR, lastCopied), keys);
   keys = _mm_and_si128(keys, _mm_or_si128(c.copied, c.escaped));
   return _mm_or_si128(keys, c.pairLF);
@@ -75,9 +75,9 @@ ZOVA_INLINE_SSSE3 Block ClassifyBlock(const unsigned char* p, __m128i before, in
   __m128i lastCopied[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
   const __m128i width[2] = {_mm_add_epi8(_mm_and_si128(c[0].escaped, Bytes(2)), Bytes(1)),
                             _mm_add_epi8(_mm_and_si128(c[1].escaped, Bytes(2)), Bytes(1))};
-  int32_t length = qp::kBlock;
+  int32_t length = steps::kBlock;
   if constexpr (kAtEnd) {
-    length = left < qp::kBlock ? left : qp::kBlock;
+    length = left < steps::kBlock ? left : steps::kBlock;
     const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (int h = 0; h < 2; ++h) {
       const __m128i input = _mm_cmplt_epi8(index, Bytes(length - 16 * h));
@@ -123,8 +123,8 @@ ZOVA_INLINE_SSSE3 void FieldsToLanes(uint32_t v, __m128i& first, __m128i& second
   second = _mm_unpackhi_epi16(fieldWords, _mm_setzero_si128());
 }
 
-// The plan of the block's eight groups, found four at a time; see qp::ExpandPatterns.
-ZOVA_INLINE_SSSE3 void PlanGroups(uint32_t escapes, uint32_t breaks, qp::GroupPlan& plan) {
+// The plan of the block's eight groups, found four at a time; see steps::ExpandPatterns.
+ZOVA_INLINE_SSSE3 void PlanGroups(uint32_t escapes, uint32_t breaks, steps::GroupPlan& plan) {
   __m128i m[2], breakBits[2];
   FieldsToLanes(escapes, m[0], m[1]);
   FieldsToLanes(breaks, breakBits[0], breakBits[1]);
@@ -149,18 +149,18 @@ ZOVA_INLINE_SSSE3 void PlanGroups(uint32_t escapes, uint32_t breaks, qp::GroupPl
 
 // Writes one half's four groups, each expanded by one shuffle and stored where its units start, in order, so
 // that each store writes over the bytes the one before left past its units.
-ZOVA_INLINE_SSSE3 void ExpandHalf(__m128i x, const qp::GroupPlan& plan, int first, unsigned char* out) {
+ZOVA_INLINE_SSSE3 void ExpandHalf(__m128i x, const steps::GroupPlan& plan, int first, unsigned char* out) {
   const __m128i high = HexDigits(_mm_and_si128(_mm_srli_epi16(x, 4), Bytes(0x0F)));
   const __m128i low = HexDigits(_mm_and_si128(x, Bytes(0x0F)));
   // The groups' sources: bytes, high digits, low digits, then "=", CR, LF, "=".
   const __m128i bytesHigh01 = _mm_unpacklo_epi32(x, high);
   const __m128i bytesHigh23 = _mm_unpackhi_epi32(x, high);
-  const __m128i groupTail = _mm_set1_epi32(qp::kGroupTail);
+  const __m128i groupTail = _mm_set1_epi32(steps::kGroupTail);
   const __m128i lowTail01 = _mm_unpacklo_epi32(low, groupTail);
   const __m128i lowTail23 = _mm_unpackhi_epi32(low, groupTail);
   const __m128i source[4] = {_mm_unpacklo_epi64(bytesHigh01, lowTail01), _mm_unpackhi_epi64(bytesHigh01, lowTail01),
                              _mm_unpacklo_epi64(bytesHigh23, lowTail23), _mm_unpackhi_epi64(bytesHigh23, lowTail23)};
-  const unsigned char* table = &qp::kExpandPatterns.pattern[0][0][0];
+  const unsigned char* table = &steps::kExpandPatterns.pattern[0][0][0];
   for (int g = 0; g < 4; ++g) {
     const __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(table + plan.patternOffset[first + g]));
     Store16(out + plan.start[first + g], _mm_shuffle_epi8(source[g], pattern));
@@ -173,21 +173,21 @@ ZOVA_INLINE_SSSE3 void ExpandBlock(const Block& block, uint32_t breaks, unsigned
     Store16(out + 16, block.bytes[1]);
     return;
   }
-  qp::GroupPlan plan;
+  steps::GroupPlan plan;
   PlanGroups(block.masks.escapes, breaks, plan);
   ExpandHalf(block.bytes[0], plan, 0, out);
   ExpandHalf(block.bytes[1], plan, 4, out);
 }
 
 template <bool kAtEnd, bool kWrite>
-ZOVA_INLINE_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t left, qp::Progress& progress) {
+ZOVA_INLINE_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t left, steps::Progress& progress) {
   const Block block = ClassifyBlock<kAtEnd>(p, before, left);
-  qp::BlockScan scan = qp::StartScan(progress.column, progress.breakBefore);
+  steps::BlockScan scan = steps::StartScan(progress.column, progress.breakBefore);
   int32_t threshold = 0;
-  while (qp::NeedsCompare<Bits>(scan, block.masks, threshold) &&
-         qp::TakeEvent<Bits>(scan, block.masks, EventsAbove(block, threshold))) {
+  while (steps::NeedsCompare<Bits>(scan, block.masks, threshold) &&
+         steps::TakeEvent<Bits>(scan, block.masks, EventsAbove(block, threshold))) {
   }
-  const int32_t length = qp::EndBlock<Bits>(progress, scan, block.masks);
+  const int32_t length = steps::EndBlock<Bits>(progress, scan, block.masks);
   if constexpr (kWrite) {
     ExpandBlock(block, scan.breaks, progress.out);
     progress.out += length;
@@ -196,35 +196,35 @@ ZOVA_INLINE_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t
 
 template <bool kWrite>
 ZOVA_INLINE_SSSE3 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
-  qp::Progress progress{0, false, 0, 0, out};
+  steps::Progress progress{0, false, 0, 0, out};
   int32_t i = 0;
-  if (n >= qp::kMainLoopMargin) {
+  if (n >= steps::kMainLoopMargin) {
     // The input's first byte has none before it: a zero byte, which is no CR, stands in.
     TakeBlock<false, kWrite>(in, _mm_slli_si128(Load16(in), 1), n, progress);
-    i = qp::kBlock;
+    i = steps::kBlock;
   }
-  for (; n - i >= qp::kMainLoopMargin; i += qp::kBlock) {
+  for (; n - i >= steps::kMainLoopMargin; i += steps::kBlock) {
     TakeBlock<false, kWrite>(in + i, Load16(in + i - 1), n - i, progress);
   }
 
-  qp::Tail tail;
-  qp::StartTail(tail, in, i, n, progress);
-  for (int32_t t = 0; t < tail.input.length; t += qp::kBlock) {
+  steps::Tail tail;
+  steps::StartTail(tail, in, i, n, progress);
+  for (int32_t t = 0; t < tail.input.length; t += steps::kBlock) {
     const unsigned char* p = tail.input.Start() + t;
     TakeBlock<true, kWrite>(p, Load16(p - 1), tail.input.length - t, progress);
   }
-  if constexpr (kWrite) qp::EndTail(tail, progress);
-  return qp::OutputBytes(progress, n);
+  if constexpr (kWrite) steps::EndTail(tail, progress);
+  return steps::OutputBytes(progress, n);
 }
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3) int64_t CountQuotedPrintableSsse3(const unsigned char* in, int32_t n) {
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3) int64_t CountEncodedSsse3(const unsigned char* in, int32_t n) {
   return Encode<false>(in, n, nullptr);
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3) void WriteQuotedPrintableSsse3(const unsigned char* in, int32_t n, unsigned char* out) {
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3) void WriteEncodedSsse3(const unsigned char* in, int32_t n, unsigned char* out) {
   Encode<true>(in, n, out);
 }
 
-}  // namespace zova
+}  // namespace zova::quoted_printable

@@ -1,10 +1,11 @@
 // Percent-decoding of a URL component: each "%" and the two characters after it become one byte, "+" stays "+".
 #include <cstring>
-#include <iterator>
 
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/codec_functions.h"
+#include "codecs/common/choose_kernels.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/count_create_write.h"
 #include "codecs/common/instruction_sets.h"
 #include "codecs/common/two_passes.h"
 #include "codecs/url_component/decode_kernels.h"
@@ -35,26 +36,22 @@ template <typename Sink> void WalkURLComponent(const unsigned char* in, int32_t 
   }
 }
 
-// The vector kernels, best first; the walk serves a processor that has none of them.
-constexpr zova::URLDecodeKernel kKernels[] = {
-    {zova::kURLDecodeAvx512Width + 2, zova::kURLDecodeAvx512Width, zova::CountURLBlocksAvx2,
-     zova::DecodeURLBlocksAvx512},
-    {zova::kURLDecodeAvx2Width + 2, zova::kURLDecodeAvx2Width, zova::CountURLBlocksAvx2, zova::DecodeURLBlocksAvx2},
-    {zova::kURLDecodeSsse3Width + 2, zova::kURLDecodeSsse3Width, zova::CountURLBlocksSse2, zova::DecodeURLBlocksSsse3},
-    {zova::kURLDecodeSse2Reach, zova::kURLDecodeSse2Room, zova::CountURLBlocksSse2, zova::DecodeURLBlocksSse2},
-};
-constexpr zova::InstructionSet kKernelLevels[] = {zova::InstructionSet::kAvx512, zova::InstructionSet::kAvx2,
-                                                  zova::InstructionSet::kSsse3, zova::InstructionSet::kSse2};
+namespace url = zova::url_component;
+using zova::InstructionSet;
 
-const zova::URLDecodeKernel* ChooseKernel() {
-  for (size_t k = 0; k < std::size(kKernels); ++k) {
-    if (zova::Has(kKernelLevels[k])) return &kKernels[k];
-  }
-  return nullptr;
-}
+// The kernels, best first; the walk serves a processor that has none of them.
+constexpr zova::KernelRow<url::DecodeKernels> kKernelRows[] = {
+    {InstructionSet::kAvx512, {url::kDecodeAvx512Width + 2, url::kDecodeAvx512Width, url::CountDecodedAvx2, url::DecodeAvx512},
+     "counting is the popcount of compare masks, as fast as memory already at AVX2's width"},
+    {InstructionSet::kAvx2, {url::kDecodeAvx2Width + 2, url::kDecodeAvx2Width, url::CountDecodedAvx2, url::DecodeAvx2},
+     nullptr},
+    {InstructionSet::kSsse3, {url::kDecodeSsse3Width + 2, url::kDecodeSsse3Width, url::CountDecodedSse2, url::DecodeSsse3},
+     "counting needs no byte shuffle: only the writing pass's compaction does"},
+    {InstructionSet::kSse2, {url::kDecodeSse2Reach, url::kDecodeSse2Room, url::CountDecodedSse2, url::DecodeSse2}, nullptr},
+};
 
 // The counting pass: blocks, then the walk for the rest.
-int64_t CountDecoded(const zova::URLDecodeKernel& kernel, const unsigned char* in, int32_t n) {
+int64_t CountDecoded(const url::DecodeKernels& kernel, const unsigned char* in, int32_t n) {
   const zova::KernelProgress blocks = kernel.countBlocks(in, n);
   zova::CountingSink rest;
   WalkURLComponent(in, blocks.read, n, rest);
@@ -64,15 +61,15 @@ int64_t CountDecoded(const zova::URLDecodeKernel& kernel, const unsigned char* i
 // What the writing pass's blocks leave: less than a reach of input, or input that yields less than a room of
 // text, three bytes at most for each; copied into a stack buffer with zeros after it, which are no "%" and no
 // hex digit, so that an escape the end cuts short yields what it would from the input itself.
-constexpr int32_t kMostReach = zova::kURLDecodeAvx512Width + 2;
-constexpr int32_t kMostRoom = zova::kURLDecodeAvx512Width;
+constexpr int32_t kMostReach = url::kDecodeAvx512Width + 2;
+constexpr int32_t kMostRoom = url::kDecodeAvx512Width;
 constexpr int32_t kTailCapacity = 3 * kMostRoom;
-static_assert(kMostReach <= kTailCapacity && zova::kURLDecodeSse2Reach <= kTailCapacity &&
-              3 * zova::kURLDecodeSse2Room <= kTailCapacity);
+static_assert(kMostReach <= kTailCapacity && url::kDecodeSse2Reach <= kTailCapacity &&
+              3 * url::kDecodeSse2Room <= kTailCapacity);
 
 // The writing pass: blocks straight into the text while they fit, then the rest decoded by the same kernel in
 // stack buffers, padded so that its blocks reach through the whole rest, and the text's last bytes copied over.
-void WriteDecoded(const zova::URLDecodeKernel& kernel, const unsigned char* in, int32_t n, unsigned char* out,
+void WriteDecoded(const url::DecodeKernels& kernel, const unsigned char* in, int32_t n, unsigned char* out,
                   int32_t length) {
   const zova::KernelProgress blocks = kernel.decodeBlocks(in, n, out, length);
   const int32_t rest = n - blocks.read;
@@ -87,27 +84,16 @@ void WriteDecoded(const zova::URLDecodeKernel& kernel, const unsigned char* in, 
 
 }  // namespace
 
-uint64_t zova::EscapeStartsInTurn(uint64_t percents) {
-  uint64_t starts = 0;
-  uint64_t ahead = percents;
-  while (ahead != 0) {
-    const uint64_t start = ahead & (~ahead + 1);  // the lowest "%" left
-    starts |= start;
-    ahead &= ~(start | start << 1 | start << 2 | (start - 1));
-  }
-  return starts;
-}
-
 ZOVAstringStruct* DecodeURLComponent(ZOVAstringStruct* data, ZOVAtextEncodingStruct* encoding) {
   if (data == nullptr) return nullptr;
   zova::LockedInput input = zova::LockInput(data);
 
-  if (const zova::URLDecodeKernel* kernel = ChooseKernel()) {
-    const int64_t length = CountDecoded(*kernel, input.bytes, input.length);
-    ZOVAstringStruct* decoded = zova::CreateResult(input, length);
-    if (decoded == nullptr) return nullptr;
-    WriteDecoded(*kernel, input.bytes, input.length, zova::WritableText(decoded), static_cast<int32_t>(length));
-    return zova::FinishDecoded(input, decoded, encoding);
+  if (const url::DecodeKernels* kernel = zova::ChooseKernels(kKernelRows)) {
+    return zova::DecodeByCounting(
+        input, encoding, [kernel](const unsigned char* in, int32_t n) { return CountDecoded(*kernel, in, n); },
+        [kernel](const unsigned char* in, int32_t n, unsigned char* out, int32_t length) {
+          WriteDecoded(*kernel, in, n, out, length);
+        });
   }
 
   ZOVAstringStruct* decoded = zova::WriteInTwoPasses(

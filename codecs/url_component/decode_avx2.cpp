@@ -5,10 +5,10 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/decode_kernels.h"
 
-namespace zova {
+namespace zova::url_component {
 namespace {
 
-constexpr int32_t kWidth = kURLDecodeAvx2Width;
+constexpr int32_t kWidth = kDecodeAvx2Width;
 
 ZOVA_INLINE_AVX2 __m256i Load(const void* from) { return _mm256_loadu_si256(static_cast<const __m256i*>(from)); }
 
@@ -41,7 +41,7 @@ ZOVA_INLINE_AVX2 unsigned char* PutEights(unsigned char* out, __m128i squeezed, 
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountURLBlocksAvx2(const unsigned char* in, int32_t n) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountDecodedAvx2(const unsigned char* in, int32_t n) {
   int32_t written = 0;
   int32_t i = 0;
   uint32_t carry = 0;
@@ -56,7 +56,7 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountURLBlocksAvx2(const unsigned c
   return {read < n ? read : n, written};
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress DecodeURLBlocksAvx2(const unsigned char* in, int32_t n,
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress DecodeAvx2(const unsigned char* in, int32_t n,
                                                                     unsigned char* out, int32_t room) {
   constexpr int32_t kReach = kWidth + 2;
   unsigned char* o = out;
@@ -86,4 +86,4 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress DecodeURLBlocksAvx2(const unsigned 
   return {read, static_cast<int32_t>(o - out)};
 }
 
-}  // namespace zova
+}  // namespace zova::url_component

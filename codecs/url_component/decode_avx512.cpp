@@ -6,10 +6,10 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/decode_kernels.h"
 
-namespace zova {
+namespace zova::url_component {
 namespace {
 
-constexpr int32_t kWidth = kURLDecodeAvx512Width;
+constexpr int32_t kWidth = kDecodeAvx512Width;
 
 // Each ASCII byte's hex value, and the same shifted to the high nibble (zero for a byte that is no hex digit):
 // the permute looks bytes 0-127 up in two vectors' worth; the bytes from 0x80, no hex digits, are masked off.
@@ -42,7 +42,7 @@ ZOVA_INLINE_AVX512 uint32_t Percents(const unsigned char* from) {
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress DecodeURLBlocksAvx512(const unsigned char* in, int32_t n,
+ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress DecodeAvx512(const unsigned char* in, int32_t n,
                                                                         unsigned char* out, int32_t room) {
   constexpr int32_t kReach = kWidth + 2;
   unsigned char* o = out;
@@ -74,4 +74,4 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress DecodeURLBlocksAvx512(const unsig
   return {read, static_cast<int32_t>(o - out)};
 }
 
-}  // namespace zova
+}  // namespace zova::url_component

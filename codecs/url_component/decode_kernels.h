@@ -8,7 +8,7 @@
 #include "codecs/common/hex.h"
 #include "codecs/common/kernel_progress.h"
 
-namespace zova {
+namespace zova::url_component {
 
 // A kernel takes fixed blocks of its width from a position where the walk is at a character, and carries into
 // the next block which of its first two bytes an escape in the last two bytes of this one takes. In a block, with
@@ -85,7 +85,7 @@ static_assert(HexNibbleTablesAreExact());
 // CountBlocks counts what blocks yield while a whole block is left. DecodeBlocks writes them at `out`, which has
 // `room` places, while the kernel's `reach` bytes of input are left from a block's start and its `room` places
 // of the text: enough for a block's loads and stores.
-struct URLDecodeKernel {
+struct DecodeKernels {
   int32_t reach;
   int32_t room;
   KernelProgress (*countBlocks)(const unsigned char* in, int32_t n);
@@ -97,19 +97,19 @@ struct URLDecodeKernel {
 // sixteen-byte load and store from wherever it starts in the block (byte 15 at most), so it reads up to 31
 // bytes from a block's start and writes up to 32 places; the others load a block and the same shifted by one
 // and two (for the escapes' characters), and store at most a block's width.
-inline constexpr int32_t kURLDecodeSse2Width = 16;
-inline constexpr int32_t kURLDecodeSse2Reach = 2 * kURLDecodeSse2Width - 1;
-inline constexpr int32_t kURLDecodeSse2Room = 2 * kURLDecodeSse2Width;
-inline constexpr int32_t kURLDecodeSsse3Width = 16;
-inline constexpr int32_t kURLDecodeAvx2Width = 32;
-inline constexpr int32_t kURLDecodeAvx512Width = 64;
+inline constexpr int32_t kDecodeSse2Width = 16;
+inline constexpr int32_t kDecodeSse2Reach = 2 * kDecodeSse2Width - 1;
+inline constexpr int32_t kDecodeSse2Room = 2 * kDecodeSse2Width;
+inline constexpr int32_t kDecodeSsse3Width = 16;
+inline constexpr int32_t kDecodeAvx2Width = 32;
+inline constexpr int32_t kDecodeAvx512Width = 64;
 
 // The SSSE3 kernel counts as the SSE2 one does: the count needs no shuffle.
-KernelProgress CountURLBlocksSse2(const unsigned char* in, int32_t n);
-KernelProgress DecodeURLBlocksSse2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
-KernelProgress DecodeURLBlocksSsse3(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
-KernelProgress CountURLBlocksAvx2(const unsigned char* in, int32_t n);
-KernelProgress DecodeURLBlocksAvx2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
-KernelProgress DecodeURLBlocksAvx512(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+KernelProgress CountDecodedSse2(const unsigned char* in, int32_t n);
+KernelProgress DecodeSse2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+KernelProgress DecodeSsse3(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+KernelProgress CountDecodedAvx2(const unsigned char* in, int32_t n);
+KernelProgress DecodeAvx2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+KernelProgress DecodeAvx512(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
 
-}  // namespace zova
+}  // namespace zova::url_component

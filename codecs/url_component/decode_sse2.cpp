@@ -6,10 +6,10 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/decode_kernels.h"
 
-namespace zova {
+namespace zova::url_component {
 namespace {
 
-constexpr int32_t kWidth = kURLDecodeSse2Width;
+constexpr int32_t kWidth = kDecodeSse2Width;
 
 ZOVA_INLINE_SSE2 __m128i Load(const unsigned char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); }
 
@@ -34,7 +34,7 @@ constexpr struct EscapeHalves {
 }  // namespace
 
 // Counting takes two sixteens a block: the escapes' logic and the popcount cost as much for 32 bits as for 16.
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress CountURLBlocksSse2(const unsigned char* in, int32_t n) {
+ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress CountDecodedSse2(const unsigned char* in, int32_t n) {
   constexpr int32_t kCountWidth = 2 * kWidth;
   int32_t written = 0;
   int32_t i = 0;
@@ -49,12 +49,12 @@ ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress CountURLBlocksSse2(const unsigned c
   return {read < n ? read : n, written};
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress DecodeURLBlocksSse2(const unsigned char* in, int32_t n,
+ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress DecodeSse2(const unsigned char* in, int32_t n,
                                                                     unsigned char* out, int32_t room) {
   unsigned char* o = out;
   int32_t i = 0;
   uint32_t carry = 0;
-  for (; n - i >= kURLDecodeSse2Reach && room - (o - out) >= kURLDecodeSse2Room; i += kWidth) {
+  for (; n - i >= kDecodeSse2Reach && room - (o - out) >= kDecodeSse2Room; i += kWidth) {
     const unsigned char* block = in + i;
     const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kWidth>(Percents(block), carry);
     // Each escape, and the stretch of characters before it: copied sixteen bytes at once from where it starts
@@ -77,4 +77,4 @@ ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress DecodeURLBlocksSse2(const unsigned 
   return {read < n ? read : n, static_cast<int32_t>(o - out)};
 }
 
-}  // namespace zova
+}  // namespace zova::url_component

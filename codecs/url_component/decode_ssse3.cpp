@@ -5,10 +5,10 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/decode_kernels.h"
 
-namespace zova {
+namespace zova::url_component {
 namespace {
 
-constexpr int32_t kWidth = kURLDecodeSsse3Width;
+constexpr int32_t kWidth = kDecodeSsse3Width;
 
 ZOVA_INLINE_SSSE3 __m128i Load(const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); }
 
@@ -32,7 +32,7 @@ ZOVA_INLINE_SSSE3 __m128i KeptFirst(uint32_t kept) {
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3) KernelProgress DecodeURLBlocksSsse3(const unsigned char* in, int32_t n,
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3) KernelProgress DecodeSsse3(const unsigned char* in, int32_t n,
                                                                       unsigned char* out, int32_t room) {
   constexpr int32_t kReach = kWidth + 2;
   unsigned char* o = out;
@@ -62,4 +62,4 @@ ZOVA_KERNEL(ZOVA_TARGET_SSSE3) KernelProgress DecodeURLBlocksSsse3(const unsigne
   return {read, static_cast<int32_t>(o - out)};
 }
 
-}  // namespace zova
+}  // namespace zova::url_component

@@ -1,10 +1,11 @@
 // Percent-encoding of a URL component (RFC 3986): letters, digits, "-", "_" and "." stay, every other byte is escaped.
 #include <cstring>
-#include <iterator>
 
 #include "codecs/common/hex.h"
 #include "codecs/codec_functions.h"
+#include "codecs/common/choose_kernels.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/count_create_write.h"
 #include "codecs/common/instruction_sets.h"
 #include "codecs/common/two_passes.h"
 #include "codecs/url_component/encode_kernels.h"
@@ -42,43 +43,39 @@ void WalkURLComponent(const unsigned char* in, int32_t n, const PlainCharacterTa
   }
 }
 
-// The vector kernels, best first; the walk serves a processor that has none of them.
-constexpr zova::URLEncodeKernel kKernels[] = {
-    {zova::kURLEncodeAvx512Width, zova::kURLEncodeAvx512Reach, zova::CountURLPlainAvx512, zova::EncodeURLBlocksAvx512},
-    {zova::kURLEncodeAvx2Width, zova::kURLEncodeAvx2Reach, zova::CountURLPlainAvx2, zova::EncodeURLBlocksAvx2},
-    {zova::kURLEncodeSsse3Width, zova::kURLEncodeSsse3Reach, zova::CountURLPlainSsse3, zova::EncodeURLBlocksSsse3},
-    {zova::kURLEncodeSse2Width, zova::kURLEncodeSse2Reach, zova::CountURLPlainSse2, zova::EncodeURLBlocksSse2},
-};
-constexpr zova::InstructionSet kKernelLevels[] = {zova::InstructionSet::kAvx512, zova::InstructionSet::kAvx2,
-                                                  zova::InstructionSet::kSsse3, zova::InstructionSet::kSse2};
+namespace url = zova::url_component;
+using zova::InstructionSet;
 
-const zova::URLEncodeKernel* ChooseKernel() {
-  for (size_t k = 0; k < std::size(kKernels); ++k) {
-    if (zova::Has(kKernelLevels[k])) return &kKernels[k];
-  }
-  return nullptr;
-}
+// The kernels, best first; the walk serves a processor that has none of them.
+constexpr zova::KernelRow<url::EncodeKernels> kKernelRows[] = {
+    {InstructionSet::kAvx512, {url::kEncodeAvx512Width, url::kEncodeAvx512Reach, url::CountPlainAvx512, url::EncodeAvx512},
+     nullptr},
+    {InstructionSet::kAvx2, {url::kEncodeAvx2Width, url::kEncodeAvx2Reach, url::CountPlainAvx2, url::EncodeAvx2}, nullptr},
+    {InstructionSet::kSsse3, {url::kEncodeSsse3Width, url::kEncodeSsse3Reach, url::CountPlainSsse3, url::EncodeSsse3},
+     nullptr},
+    {InstructionSet::kSse2, {url::kEncodeSse2Width, url::kEncodeSse2Reach, url::CountPlainSse2, url::EncodeSse2}, nullptr},
+};
 
 // The padded stack buffers of the tails: less than a reach of input, in whole blocks, and the most that encodes
 // to, with the last store's width beyond it.
-constexpr int32_t kTailCapacity = 2 * zova::kURLEncodeAvx512Width;
-constexpr int32_t kTailOutputCapacity = 3 * kTailCapacity + zova::kURLEncodeAvx512Width;
-static_assert(zova::kURLEncodeAvx512Reach <= kTailCapacity && zova::kURLEncodeAvx2Reach <= kTailCapacity &&
-              zova::kURLEncodeSsse3Reach <= kTailCapacity && zova::kURLEncodeSse2Reach <= kTailCapacity);
+constexpr int32_t kTailCapacity = 2 * url::kEncodeAvx512Width;
+constexpr int32_t kTailOutputCapacity = 3 * kTailCapacity + url::kEncodeAvx512Width;
+static_assert(url::kEncodeAvx512Reach <= kTailCapacity && url::kEncodeAvx2Reach <= kTailCapacity &&
+              url::kEncodeSsse3Reach <= kTailCapacity && url::kEncodeSse2Reach <= kTailCapacity);
 
 // Copies the input's last `length` bytes, from `rest` on, into `tail`, filled up to whole blocks with a plain
 // filler; gives the number of blocks.
-int32_t PadTail(const zova::URLEncodeKernel& kernel, const unsigned char* rest, int32_t length,
+int32_t PadTail(const url::EncodeKernels& kernel, const unsigned char* rest, int32_t length,
                 unsigned char (&tail)[kTailCapacity]) {
   const int32_t blocks = (length + kernel.width - 1) / kernel.width;
-  std::memset(tail, zova::kPlainFiller, static_cast<size_t>(blocks * kernel.width));
+  std::memset(tail, url::kPlainFiller, static_cast<size_t>(blocks * kernel.width));
   std::memcpy(tail, rest, static_cast<size_t>(length));
   return blocks;
 }
 
 // The counting pass: n plus two for every byte that is not plain. The input's last bytes that fill no whole block
 // are counted as a block padded with plain bytes.
-int64_t CountEncoded(const zova::URLEncodeKernel& kernel, const unsigned char* in, int32_t n) {
+int64_t CountEncoded(const url::EncodeKernels& kernel, const unsigned char* in, int32_t n) {
   const int32_t blocks = n / kernel.width;
   const int32_t done = blocks * kernel.width;
   int64_t plain = kernel.countPlain(in, blocks);
@@ -92,7 +89,7 @@ int64_t CountEncoded(const zova::URLEncodeKernel& kernel, const unsigned char* i
 
 // The writing pass. Blocks go straight into the text while a reach of input is left; the rest is encoded with
 // filler in a stack buffer and copied, without the filler's bytes.
-void WriteEncoded(const zova::URLEncodeKernel& kernel, const unsigned char* in, int32_t n, unsigned char* out) {
+void WriteEncoded(const url::EncodeKernels& kernel, const unsigned char* in, int32_t n, unsigned char* out) {
   const int32_t blocks = n >= kernel.reach ? (n - kernel.reach) / kernel.width + 1 : 0;
   out = kernel.encodeBlocks(in, blocks, out);
   const int32_t done = blocks * kernel.width;
@@ -111,11 +108,12 @@ ZOVAstringStruct* EncodeURLComponent(ZOVAstringStruct* data) {
   if (data == nullptr) return nullptr;
   zova::LockedInput input = zova::LockInput(data);
 
-  if (const zova::URLEncodeKernel* kernel = ChooseKernel()) {
-    ZOVAstringStruct* result = zova::CreateResult(input, CountEncoded(*kernel, input.bytes, input.length));
-    if (result == nullptr) return nullptr;
-    WriteEncoded(*kernel, input.bytes, input.length, zova::WritableText(result));
-    return zova::FinishEncoded(input, result);
+  if (const url::EncodeKernels* kernel = zova::ChooseKernels(kKernelRows)) {
+    return zova::EncodeByCounting(
+        input, [kernel](const unsigned char* in, int32_t n) { return CountEncoded(*kernel, in, n); },
+        [kernel](const unsigned char* in, int32_t n, unsigned char* out, int32_t) {
+          WriteEncoded(*kernel, in, n, out);
+        });
   }
 
   PlainCharacterTable table;

@@ -5,10 +5,10 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/encode_kernels.h"
 
-namespace zova {
+namespace zova::url_component {
 namespace {
 
-// kGroupShuffles' controls for both lanes at once: entry lane0 | lane1 << 4 holds the control for the lower
+// kEscapeShuffles' controls for both lanes at once: entry lane0 | lane1 << 4 holds the control for the lower
 // lane's group mask in its lower sixteen bytes and the upper lane's in its upper sixteen, each with its group's
 // length in its last byte (8 KiB).
 struct LanePairShuffles {
@@ -19,8 +19,8 @@ constexpr LanePairShuffles MakeLanePairShuffles() {
   LanePairShuffles pairs{};
   for (unsigned entry = 0; entry < 256; ++entry) {
     for (int k = 0; k < 16; ++k) {
-      pairs.control[entry][k] = kGroupShuffles.control[entry & 15][k];
-      pairs.control[entry][16 + k] = kGroupShuffles.control[entry >> 4][k];
+      pairs.control[entry][k] = kEscapeShuffles.control[entry & 15][k];
+      pairs.control[entry][16 + k] = kEscapeShuffles.control[entry >> 4][k];
     }
   }
   return pairs;
@@ -95,12 +95,12 @@ constexpr int32_t kBlocksPerCounterRun = 255;  // byte counters, one more at mos
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) int32_t CountURLPlainAvx2(const unsigned char* in, int32_t blocks) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) int32_t CountPlainAvx2(const unsigned char* in, int32_t blocks) {
   __m256i total = _mm256_setzero_si256();
   while (blocks > 0) {
     const int32_t run = blocks < kBlocksPerCounterRun ? blocks : kBlocksPerCounterRun;
     __m256i counters = _mm256_setzero_si256();
-    for (int32_t k = 0; k < run; ++k, in += kURLEncodeAvx2Width) {
+    for (int32_t k = 0; k < run; ++k, in += kEncodeAvx2Width) {
       const __m256i x = Load(in);
       counters = _mm256_add_epi8(counters, _mm256_min_epu8(PlainFlags(x, HighNibbles(x)), _mm256_set1_epi8(1)));
     }
@@ -112,10 +112,10 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) int32_t CountURLPlainAvx2(const unsigned char* in,
   return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves));
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) unsigned char* EncodeURLBlocksAvx2(const unsigned char* in, int32_t blocks,
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) unsigned char* EncodeAvx2(const unsigned char* in, int32_t blocks,
                                                                  unsigned char* out) {
-  for (int32_t k = 0; k < blocks; ++k, in += kURLEncodeAvx2Width) out = EncodeBlock(in, out);
+  for (int32_t k = 0; k < blocks; ++k, in += kEncodeAvx2Width) out = EncodeBlock(in, out);
   return out;
 }
 
-}  // namespace zova
+}  // namespace zova::url_component

@@ -5,7 +5,7 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/encode_kernels.h"
 
-namespace zova {
+namespace zova::url_component {
 namespace {
 
 // A step takes input bytes 16j to 16j + 15 of the block and puts byte t's three candidates at 3t, 3t + 1 and
@@ -123,12 +123,12 @@ constexpr int32_t kBlocksPerCounterRun = 255;  // byte counters, one more at mos
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountURLPlainAvx512(const unsigned char* in, int32_t blocks) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountPlainAvx512(const unsigned char* in, int32_t blocks) {
   __m512i total = _mm512_setzero_si512();
   while (blocks > 0) {
     const int32_t run = blocks < kBlocksPerCounterRun ? blocks : kBlocksPerCounterRun;
     __m512i counters = _mm512_setzero_si512();
-    for (int32_t k = 0; k < run; ++k, in += kURLEncodeAvx512Width) {
+    for (int32_t k = 0; k < run; ++k, in += kEncodeAvx512Width) {
       const __m512i x = _mm512_loadu_si512(in);
       counters = _mm512_add_epi8(counters, _mm512_min_epu8(PlainFlags(x, HighNibbles(x)), _mm512_set1_epi8(1)));
     }
@@ -143,10 +143,10 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountURLPlainAvx512(const unsigned char*
   return sum;
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) unsigned char* EncodeURLBlocksAvx512(const unsigned char* in, int32_t blocks,
+ZOVA_KERNEL(ZOVA_TARGET_AVX512) unsigned char* EncodeAvx512(const unsigned char* in, int32_t blocks,
                                                                      unsigned char* out) {
-  for (int32_t k = 0; k < blocks; ++k, in += kURLEncodeAvx512Width) out = EncodeBlock(in, out);
+  for (int32_t k = 0; k < blocks; ++k, in += kEncodeAvx512Width) out = EncodeBlock(in, out);
   return out;
 }
 
-}  // namespace zova
+}  // namespace zova::url_component

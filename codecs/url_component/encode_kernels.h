@@ -5,7 +5,7 @@
 
 #include "codecs/common/hex.h"
 
-namespace zova {
+namespace zova::url_component {
 
 // The 65 plain characters: "A"-"Z", "a"-"z", "0"-"9", "-", "_" and "."; every other byte is escaped.
 constexpr bool IsPlainURLByte(unsigned b) {
@@ -59,12 +59,12 @@ static_assert(PlainNibbleTablesAreExact());
 // are written over by the next group, so the control's last byte is free to hold the group's length, where the
 // kernel finds it beside the control.
 inline constexpr int kGroupLengthByte = 15;
-struct GroupShuffles {
+struct EscapeShuffles {
   alignas(16) unsigned char control[16][16];
 };
 
-constexpr GroupShuffles MakeGroupShuffles() {
-  GroupShuffles shuffles{};
+constexpr EscapeShuffles MakeEscapeShuffles() {
+  EscapeShuffles shuffles{};
   for (unsigned escaped = 0; escaped < 16; ++escaped) {
     unsigned char* control = shuffles.control[escaped];
     int out = 0;
@@ -79,7 +79,7 @@ constexpr GroupShuffles MakeGroupShuffles() {
   }
   return shuffles;
 }
-inline constexpr GroupShuffles kGroupShuffles = MakeGroupShuffles();
+inline constexpr EscapeShuffles kEscapeShuffles = MakeEscapeShuffles();
 
 // A filler for the padded stack buffers the tails go through: plain, so it counts no escape and encodes to one
 // byte each, which the driver drops.
@@ -91,7 +91,7 @@ inline constexpr unsigned char kPlainFiller = 'A';
 // so the driver hands over a block only while its reach of input is left from the block's start: every input
 // byte encodes to at least one byte, so the text left at a store is at least the input left after the bytes
 // before its piece, and the reach is the input before the last store's piece plus that store's width.
-struct URLEncodeKernel {
+struct EncodeKernels {
   int32_t width;
   int32_t reach;
   int32_t (*countPlain)(const unsigned char* in, int32_t blocks);
@@ -99,28 +99,28 @@ struct URLEncodeKernel {
 };
 
 // SSE2: sixteen bytes a block, stored whole when all are plain, else a byte at a time four bytes wide.
-inline constexpr int32_t kURLEncodeSse2Width = 16;
-inline constexpr int32_t kURLEncodeSse2Reach = 15 + 4;
-int32_t CountURLPlainSse2(const unsigned char* in, int32_t blocks);
-unsigned char* EncodeURLBlocksSse2(const unsigned char* in, int32_t blocks, unsigned char* out);
+inline constexpr int32_t kEncodeSse2Width = 16;
+inline constexpr int32_t kEncodeSse2Reach = 15 + 4;
+int32_t CountPlainSse2(const unsigned char* in, int32_t blocks);
+unsigned char* EncodeSse2(const unsigned char* in, int32_t blocks, unsigned char* out);
 
 // SSSE3: sixteen bytes a block, four groups of four bytes each stored sixteen bytes wide.
-inline constexpr int32_t kURLEncodeSsse3Width = 16;
-inline constexpr int32_t kURLEncodeSsse3Reach = 3 * 4 + 16;
-int32_t CountURLPlainSsse3(const unsigned char* in, int32_t blocks);
-unsigned char* EncodeURLBlocksSsse3(const unsigned char* in, int32_t blocks, unsigned char* out);
+inline constexpr int32_t kEncodeSsse3Width = 16;
+inline constexpr int32_t kEncodeSsse3Reach = 3 * 4 + 16;
+int32_t CountPlainSsse3(const unsigned char* in, int32_t blocks);
+unsigned char* EncodeSsse3(const unsigned char* in, int32_t blocks, unsigned char* out);
 
 // AVX2: 32 bytes a block as two lanes of four groups each, the eight groups stored sixteen bytes wide in order.
-inline constexpr int32_t kURLEncodeAvx2Width = 32;
-inline constexpr int32_t kURLEncodeAvx2Reach = 7 * 4 + 16;
-int32_t CountURLPlainAvx2(const unsigned char* in, int32_t blocks);
-unsigned char* EncodeURLBlocksAvx2(const unsigned char* in, int32_t blocks, unsigned char* out);
+inline constexpr int32_t kEncodeAvx2Width = 32;
+inline constexpr int32_t kEncodeAvx2Reach = 7 * 4 + 16;
+int32_t CountPlainAvx2(const unsigned char* in, int32_t blocks);
+unsigned char* EncodeAvx2(const unsigned char* in, int32_t blocks, unsigned char* out);
 
 // AVX-512: 64 bytes a block, written sixteen input bytes (up to 48 output bytes) a step, each step one 64-byte
 // store.
-inline constexpr int32_t kURLEncodeAvx512Width = 64;
-inline constexpr int32_t kURLEncodeAvx512Reach = 3 * 16 + 64;
-int32_t CountURLPlainAvx512(const unsigned char* in, int32_t blocks);
-unsigned char* EncodeURLBlocksAvx512(const unsigned char* in, int32_t blocks, unsigned char* out);
+inline constexpr int32_t kEncodeAvx512Width = 64;
+inline constexpr int32_t kEncodeAvx512Reach = 3 * 16 + 64;
+int32_t CountPlainAvx512(const unsigned char* in, int32_t blocks);
+unsigned char* EncodeAvx512(const unsigned char* in, int32_t blocks, unsigned char* out);
 
-}  // namespace zova
+}  // namespace zova::url_component

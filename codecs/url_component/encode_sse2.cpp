@@ -7,7 +7,7 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/encode_kernels.h"
 
-namespace zova {
+namespace zova::url_component {
 namespace {
 
 ZOVA_INLINE_SSE2 __m128i Load(const unsigned char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); }
@@ -50,28 +50,28 @@ constexpr int32_t kBlocksPerCounterRun = 255;  // byte counters, one more at mos
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) int32_t CountURLPlainSse2(const unsigned char* in, int32_t blocks) {
+ZOVA_KERNEL(ZOVA_TARGET_SSE2) int32_t CountPlainSse2(const unsigned char* in, int32_t blocks) {
   __m128i total = _mm_setzero_si128();
   while (blocks > 0) {
     const int32_t run = blocks < kBlocksPerCounterRun ? blocks : kBlocksPerCounterRun;
     __m128i counters = _mm_setzero_si128();
-    for (int32_t k = 0; k < run; ++k, in += kURLEncodeSse2Width) counters = _mm_sub_epi8(counters, PlainBytes(Load(in)));
+    for (int32_t k = 0; k < run; ++k, in += kEncodeSse2Width) counters = _mm_sub_epi8(counters, PlainBytes(Load(in)));
     total = _mm_add_epi64(total, _mm_sad_epu8(counters, _mm_setzero_si128()));
     blocks -= run;
   }
   return _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) unsigned char* EncodeURLBlocksSse2(const unsigned char* in, int32_t blocks,
+ZOVA_KERNEL(ZOVA_TARGET_SSE2) unsigned char* EncodeSse2(const unsigned char* in, int32_t blocks,
                                                                  unsigned char* out) {
-  for (int32_t k = 0; k < blocks; ++k, in += kURLEncodeSse2Width) {
+  for (int32_t k = 0; k < blocks; ++k, in += kEncodeSse2Width) {
     const __m128i x = Load(in);
     if (_mm_movemask_epi8(PlainBytes(x)) == 0xFFFF) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
-      out += kURLEncodeSse2Width;
+      out += kEncodeSse2Width;
       continue;
     }
-    for (int32_t t = 0; t < kURLEncodeSse2Width; ++t) {
+    for (int32_t t = 0; t < kEncodeSse2Width; ++t) {
       const uint32_t word = kEncodedWords.word[in[t]];
       std::memcpy(out, &word, sizeof word);
       out += word >> 24;
@@ -80,4 +80,4 @@ ZOVA_KERNEL(ZOVA_TARGET_SSE2) unsigned char* EncodeURLBlocksSse2(const unsigned 
   return out;
 }
 
-}  // namespace zova
+}  // namespace zova::url_component

@@ -5,7 +5,7 @@
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/encode_kernels.h"
 
-namespace zova {
+namespace zova::url_component {
 namespace {
 
 ZOVA_INLINE_SSSE3 __m128i Load(const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); }
@@ -18,9 +18,9 @@ ZOVA_INLINE_SSSE3 __m128i PlainFlags(__m128i x, __m128i high) {
                        _mm_shuffle_epi8(Load(kPlainNibbles.high), high));
 }
 
-// Writes one group from its source (see GroupShuffles), whose control entry is `entry` bytes into the table.
+// Writes one group from its source (see EscapeShuffles), whose control entry is `entry` bytes into the table.
 ZOVA_INLINE_SSSE3 unsigned char* PutGroup(unsigned char* out, __m128i source, uint32_t entry) {
-  const unsigned char* control = &kGroupShuffles.control[0][0] + entry;
+  const unsigned char* control = &kEscapeShuffles.control[0][0] + entry;
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(source, Load(control)));
   return out + control[kGroupLengthByte];
 }
@@ -54,12 +54,12 @@ constexpr int32_t kBlocksPerCounterRun = 255;
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3) int32_t CountURLPlainSsse3(const unsigned char* in, int32_t blocks) {
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3) int32_t CountPlainSsse3(const unsigned char* in, int32_t blocks) {
   __m128i total = _mm_setzero_si128();
   while (blocks > 0) {
     const int32_t run = blocks < kBlocksPerCounterRun ? blocks : kBlocksPerCounterRun;
     __m128i counters = _mm_setzero_si128();
-    for (int32_t k = 0; k < run; ++k, in += kURLEncodeSsse3Width) {
+    for (int32_t k = 0; k < run; ++k, in += kEncodeSsse3Width) {
       const __m128i x = Load(in);
       counters = _mm_add_epi8(counters, _mm_min_epu8(PlainFlags(x, HighNibbles(x)), _mm_set1_epi8(1)));
     }
@@ -70,10 +70,10 @@ ZOVA_KERNEL(ZOVA_TARGET_SSSE3) int32_t CountURLPlainSsse3(const unsigned char* i
   return _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3) unsigned char* EncodeURLBlocksSsse3(const unsigned char* in, int32_t blocks,
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3) unsigned char* EncodeSsse3(const unsigned char* in, int32_t blocks,
                                                                    unsigned char* out) {
-  for (int32_t k = 0; k < blocks; ++k, in += kURLEncodeSsse3Width) out = EncodeBlock(in, out);
+  for (int32_t k = 0; k < blocks; ++k, in += kEncodeSsse3Width) out = EncodeBlock(in, out);
   return out;
 }
 
-}  // namespace zova
+}  // namespace zova::url_component
