@@ -13,7 +13,7 @@
 
 #include "bench/contenders.h"
 #include "bench/placed_buffer.h"
-#include "bench/reference_codecs.h"
+#include "bench/naive_encoders.h"
 
 namespace zova_bench {
 namespace {
@@ -50,20 +50,20 @@ std::pair<std::string, size_t> CodecInput(const Workload& workload, size_t size,
   std::string plain = MakeSource(workload.source, size, variant);
   switch (workload.operation) {
     case Operation::kEncodeBase64: {
-      const size_t resultLength = ReferenceEncodeBase64(plain, workload.lineWrap).size();
+      const size_t resultLength = NaiveEncodeBase64(plain, workload.lineWrap).size();
       return {std::move(plain), resultLength};
     }
     case Operation::kEncodeQuotedPrintable: {
-      const size_t resultLength = ReferenceEncodeQuotedPrintable(plain).size();
+      const size_t resultLength = NaiveEncodeQuotedPrintable(plain).size();
       return {std::move(plain), resultLength};
     }
     case Operation::kEncodeURLComponent: {
-      const size_t resultLength = ReferenceEncodeURLComponent(plain).size();
+      const size_t resultLength = NaiveEncodeURLComponent(plain).size();
       return {std::move(plain), resultLength};
     }
-    case Operation::kDecodeBase64: return {ReferenceEncodeBase64(plain, workload.lineWrap), size};
-    case Operation::kDecodeQuotedPrintable: return {ReferenceEncodeQuotedPrintable(plain), size};
-    case Operation::kDecodeURLComponent: return {ReferenceEncodeURLComponent(plain), size};
+    case Operation::kDecodeBase64: return {NaiveEncodeBase64(plain, workload.lineWrap), size};
+    case Operation::kDecodeQuotedPrintable: return {NaiveEncodeQuotedPrintable(plain), size};
+    case Operation::kDecodeURLComponent: return {NaiveEncodeURLComponent(plain), size};
   }
   return {};
 }

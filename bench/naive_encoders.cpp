@@ -1,5 +1,5 @@
-// The straightforward reference encoders: character tests by comparison, output appended to a std::string.
-#include "bench/reference_codecs.h"
+// The naive encoders: character tests by comparison, output appended to a std::string.
+#include "bench/naive_encoders.h"
 
 #include <cstdint>
 
@@ -17,7 +17,7 @@ constexpr int kLastEscapeStart = 67;
 
 }  // namespace
 
-std::string ReferenceEncodeBase64(std::string_view bytes, int lineWrap) {
+std::string NaiveEncodeBase64(std::string_view bytes, int lineWrap) {
   std::string out;
   int column = 0;
   for (size_t i = 0; i < bytes.size(); i += 3) {
@@ -50,7 +50,7 @@ std::string ReferenceEncodeBase64(std::string_view bytes, int lineWrap) {
   return out;
 }
 
-std::string ReferenceEncodeQuotedPrintable(std::string_view bytes) {
+std::string NaiveEncodeQuotedPrintable(std::string_view bytes) {
   std::string out;
   int column = 0;
   auto softBreak = [&] {
@@ -82,7 +82,7 @@ std::string ReferenceEncodeQuotedPrintable(std::string_view bytes) {
   return out;
 }
 
-std::string ReferenceEncodeURLComponent(std::string_view bytes) {
+std::string NaiveEncodeURLComponent(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||

@@ -8,12 +8,12 @@
 namespace zova_bench {
 
 // RFC 4648 Base64; CR LF after every `lineWrap` characters when it is positive (a multiple of 4).
-std::string ReferenceEncodeBase64(std::string_view bytes, int lineWrap);
+std::string NaiveEncodeBase64(std::string_view bytes, int lineWrap);
 
 // MIME quoted-printable: printable ASCII copied, "=XX" otherwise, CR LF kept, soft breaks keep lines <= 76.
-std::string ReferenceEncodeQuotedPrintable(std::string_view bytes);
+std::string NaiveEncodeQuotedPrintable(std::string_view bytes);
 
 // Percent-encoding of everything but A-Z a-z 0-9 - _ . with uppercase hex digits.
-std::string ReferenceEncodeURLComponent(std::string_view bytes);
+std::string NaiveEncodeURLComponent(std::string_view bytes);
 
 }  // namespace zova_bench
