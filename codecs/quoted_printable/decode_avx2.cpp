@@ -94,35 +94,28 @@ ZOVA_INLINE_AVX2 int32_t Compact(__m256i values, uint32_t kept, unsigned char* o
   return static_cast<int32_t>(o - out);
 }
 
-// A block and the two bytes after it must lie in the input; the writing kernel also keeps 32 places left.
-ZOVA_INLINE_AVX2 bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth + kEscapeReach; }
+using Decision = BlockDecision;
+ZOVA_INLINE_AVX2 bool Decide(const unsigned char* at, bool first, BlockCarry& carry, Decision& decision) {
+  return DecideBlock32(at, first, carry, decision);
+}
+ZOVA_INLINE_AVX2 int32_t Ones(uint32_t kept) { return __builtin_popcount(kept); }
+ZOVA_INLINE_AVX2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
+  return Compact(Values(at), kept, out);
+}
+
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX2
+#include "codecs/quoted_printable/decode_block_loops.h"
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountDecodedAvx2(const unsigned char* in, int32_t i, int32_t n) {
-  const int32_t start = i;
-  BlockCarry carry;
-  int32_t written = 0;
-  for (; BlockFits(i, n); i += kWidth) {
-    BlockDecision decision;
-    if (!DecideBlock32(in + i, i == start, carry, decision)) break;
-    written += __builtin_popcount(decision.kept) - decision.takenBack;
-  }
-  return {StopAt(in, start, i, carry), written - carry.heldWhite};
+  return CountBlocks(in, i, n);
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX2)
 KernelProgress WriteDecodedAvx2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
-  const int32_t start = i;
-  BlockCarry carry;
-  int32_t written = 0;
-  for (; BlockFits(i, n) && room - written >= kWidth; i += kWidth) {
-    BlockDecision decision;
-    if (!DecideBlock32(in + i, i == start, carry, decision)) break;
-    written -= decision.takenBack;
-    written += Compact(Values(in + i), decision.kept, out + written);
-  }
-  return {StopAt(in, start, i, carry), written - carry.heldWhite};
+  return WriteBlocks(in, i, n, out, room);
 }
 
 }  // namespace zova::quoted_printable

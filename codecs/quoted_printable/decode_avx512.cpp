@@ -172,38 +172,31 @@ ZOVA_INLINE_AVX512 __m512i Values(const unsigned char* at) {
   return _mm512_mask_blend_epi8(Where(bytes, '='), bytes, escaped);
 }
 
-// A block and the two bytes after it must lie in the input; the writing kernel also keeps 64 places left.
-ZOVA_INLINE_AVX512 bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth + kEscapeReach; }
+struct Decision {
+  Mask kept;
+  int32_t takenBack;
+};
+ZOVA_INLINE_AVX512 bool Decide(const unsigned char* at, bool first, BlockCarry& carry, Decision& decision) {
+  return DecideBlock64(at, first, carry, &decision.kept, &decision.takenBack);
+}
+ZOVA_INLINE_AVX512 int32_t WriteKept(const unsigned char* at, Mask kept, unsigned char* out) {
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, Values(at)));
+  return Ones(kept);
+}
+
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX512
+#include "codecs/quoted_printable/decode_block_loops.h"
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress CountDecodedAvx512(const unsigned char* in, int32_t i, int32_t n) {
-  const int32_t start = i;
-  BlockCarry carry;
-  int32_t written = 0;
-  for (; BlockFits(i, n); i += kWidth) {
-    Mask kept;
-    int32_t takenBack;
-    if (!DecideBlock64(in + i, i == start, carry, &kept, &takenBack)) break;
-    written += Ones(kept) - takenBack;
-  }
-  return {StopAt(in, start, i, carry), written - carry.heldWhite};
+  return CountBlocks(in, i, n);
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
 KernelProgress WriteDecodedAvx512(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
-  const int32_t start = i;
-  BlockCarry carry;
-  int32_t written = 0;
-  for (; BlockFits(i, n) && room - written >= kWidth; i += kWidth) {
-    Mask kept;
-    int32_t takenBack;
-    if (!DecideBlock64(in + i, i == start, carry, &kept, &takenBack)) break;
-    written -= takenBack;
-    _mm512_storeu_si512(out + written, _mm512_maskz_compress_epi8(kept, Values(in + i)));
-    written += Ones(kept);
-  }
-  return {StopAt(in, start, i, carry), written - carry.heldWhite};
+  return WriteBlocks(in, i, n, out, room);
 }
 
 }  // namespace zova::quoted_printable

@@ -93,36 +93,21 @@ ZOVA_INLINE_AVX2 void TakeBlock(const unsigned char* p, __m256i before, int32_t 
   }
 }
 
-template <bool kWrite>
-ZOVA_INLINE_AVX2 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
-  steps::Progress progress{0, false, 0, 0, out};
-  int32_t i = 0;
-  if (n >= steps::kMainLoopMargin) {
-    TakeBlock<false, kWrite>(in, steps::BytesBeforeFirst(in), n, progress);
-    i = steps::kBlock;
-  }
-  for (; n - i >= steps::kMainLoopMargin; i += steps::kBlock) {
-    TakeBlock<false, kWrite>(in + i, steps::Load32(in + i - 1), n - i, progress);
-  }
+using steps::BytesBeforeFirst;
+ZOVA_INLINE_AVX2 __m256i BytesBefore(const unsigned char* p) { return steps::Load32(p - 1); }
 
-  steps::Tail tail;
-  steps::StartTail(tail, in, i, n, progress);
-  for (int32_t t = 0; t < tail.input.length; t += steps::kBlock) {
-    const unsigned char* p = tail.input.Start() + t;
-    TakeBlock<true, kWrite>(p, steps::Load32(p - 1), tail.input.length - t, progress);
-  }
-  if constexpr (kWrite) steps::EndTail(tail, progress);
-  return steps::OutputBytes(progress, n);
-}
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX2
+#include "codecs/quoted_printable/encode_block_loops.h"
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX2) int64_t CountEncodedAvx2(const unsigned char* in, int32_t n) {
-  return Encode<false>(in, n, nullptr);
+  return EncodeBlocks<false>(in, n, nullptr);
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX2) void WriteEncodedAvx2(const unsigned char* in, int32_t n, unsigned char* out) {
-  Encode<true>(in, n, out);
+  EncodeBlocks<true>(in, n, out);
 }
 
 }  // namespace zova::quoted_printable

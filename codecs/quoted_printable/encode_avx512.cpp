@@ -97,39 +97,28 @@ ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks
   ExpandHalf(1, table0, table1, flags, escapes, breaks, out + firstLength);
 }
 
-template <bool kAtEnd>
-ZOVA_INLINE_AVX512 void WriteBlock(const unsigned char* p, __m256i before, int32_t left, steps::Progress& progress) {
+// Only the writing pass: the AVX2 kernel counts (see the kernel table in codecs/quoted_printable/encode.cpp).
+template <bool kAtEnd, bool kWrite>
+ZOVA_INLINE_AVX512 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, steps::Progress& progress) {
+  static_assert(kWrite);
   const steps::Block block = steps::ClassifyBlock<kAtEnd>(p, before, left);
   const steps::BlockScan scan = steps::ScanBlock(block, progress.column, progress.breakBefore);
   ExpandBlock(block.bytes, block.masks.escapes, scan.breaks, progress.out);
   progress.out += steps::EndBlock<PopcntInstruction>(progress, scan, block.masks);
 }
 
-ZOVA_INLINE_AVX512 void Write(const unsigned char* in, int32_t n, unsigned char* out) {
-  steps::Progress progress{0, false, 0, 0, out};
-  int32_t i = 0;
-  if (n >= steps::kMainLoopMargin) {
-    WriteBlock<false>(in, steps::BytesBeforeFirst(in), n, progress);
-    i = steps::kBlock;
-  }
-  for (; n - i >= steps::kMainLoopMargin; i += steps::kBlock) {
-    WriteBlock<false>(in + i, steps::Load32(in + i - 1), n - i, progress);
-  }
+using steps::BytesBeforeFirst;
+ZOVA_INLINE_AVX512 __m256i BytesBefore(const unsigned char* p) { return steps::Load32(p - 1); }
 
-  steps::Tail tail;
-  steps::StartTail(tail, in, i, n, progress);
-  for (int32_t t = 0; t < tail.input.length; t += steps::kBlock) {
-    const unsigned char* p = tail.input.Start() + t;
-    WriteBlock<true>(p, steps::Load32(p - 1), tail.input.length - t, progress);
-  }
-  steps::EndTail(tail, progress);
-}
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX512
+#include "codecs/quoted_printable/encode_block_loops.h"
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX512) void WriteEncodedAvx512(const unsigned char* in, int32_t n,
                                                                   unsigned char* out) {
-  Write(in, n, out);
+  EncodeBlocks<true>(in, n, out);
 }
 
 }  // namespace zova::quoted_printable

@@ -194,37 +194,22 @@ ZOVA_INLINE_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t
   }
 }
 
-template <bool kWrite>
-ZOVA_INLINE_SSSE3 int64_t Encode(const unsigned char* in, int32_t n, unsigned char* out) {
-  steps::Progress progress{0, false, 0, 0, out};
-  int32_t i = 0;
-  if (n >= steps::kMainLoopMargin) {
-    // The input's first byte has none before it: a zero byte, which is no CR, stands in.
-    TakeBlock<false, kWrite>(in, _mm_slli_si128(Load16(in), 1), n, progress);
-    i = steps::kBlock;
-  }
-  for (; n - i >= steps::kMainLoopMargin; i += steps::kBlock) {
-    TakeBlock<false, kWrite>(in + i, Load16(in + i - 1), n - i, progress);
-  }
+// The input's first byte has none before it: a zero byte, which is no CR, stands in.
+ZOVA_INLINE_SSSE3 __m128i BytesBeforeFirst(const unsigned char* in) { return _mm_slli_si128(Load16(in), 1); }
+ZOVA_INLINE_SSSE3 __m128i BytesBefore(const unsigned char* p) { return Load16(p - 1); }
 
-  steps::Tail tail;
-  steps::StartTail(tail, in, i, n, progress);
-  for (int32_t t = 0; t < tail.input.length; t += steps::kBlock) {
-    const unsigned char* p = tail.input.Start() + t;
-    TakeBlock<true, kWrite>(p, Load16(p - 1), tail.input.length - t, progress);
-  }
-  if constexpr (kWrite) steps::EndTail(tail, progress);
-  return steps::OutputBytes(progress, n);
-}
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_SSSE3
+#include "codecs/quoted_printable/encode_block_loops.h"
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3) int64_t CountEncodedSsse3(const unsigned char* in, int32_t n) {
-  return Encode<false>(in, n, nullptr);
+  return EncodeBlocks<false>(in, n, nullptr);
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3) void WriteEncodedSsse3(const unsigned char* in, int32_t n, unsigned char* out) {
-  Encode<true>(in, n, out);
+  EncodeBlocks<true>(in, n, out);
 }
 
 }  // namespace zova::quoted_printable
