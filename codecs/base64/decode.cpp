@@ -5,11 +5,11 @@
 
 #include "codecs/base64/decode_kernels.h"
 #include "codecs/codec_functions.h"
-#include "codecs/common/codec_io.h"
 #include "codecs/common/choose_kernels.h"
+#include "codecs/common/codec_io.h"
 #include "codecs/common/count_create_write.h"
-#include "codecs/common/two_passes.h"
 #include "codecs/common/kernel_attributes.h"
+#include "codecs/common/two_passes.h"
 
 namespace {
 
@@ -35,17 +35,17 @@ void BuildBase64DecodeTable() {
   gBase64DecodeTableReady.store(1, std::memory_order_release);
 }
 
-ZOVA_PER_BYTE unsigned T(unsigned char c) { return gBase64DecodeTable[c].load(std::memory_order_relaxed); }
+ZOVA_PER_BYTE unsigned ReverseValue(unsigned char c) { return gBase64DecodeTable[c].load(std::memory_order_relaxed); }
 
 // Up to three bytes from a group of four characters, "=" in every slot after the last character: one byte for
 // two characters, two for three, three for four. The bits of the last character that do not fill a whole
 // byte are dropped unseen.
 ZOVA_PER_BYTE void Base64DecodeGroup(const unsigned char* group, unsigned char* out) {
-  out[0] = static_cast<unsigned char>(((T(group[0]) << 2) | (T(group[1]) >> 4)) & 0xFF);
+  out[0] = static_cast<unsigned char>(((ReverseValue(group[0]) << 2) | (ReverseValue(group[1]) >> 4)) & 0xFF);
   if (group[2] == kPad) return;
-  out[1] = static_cast<unsigned char>(((T(group[1]) << 4) | (T(group[2]) >> 2)) & 0xFF);
+  out[1] = static_cast<unsigned char>(((ReverseValue(group[1]) << 4) | (ReverseValue(group[2]) >> 2)) & 0xFF);
   if (group[3] == kPad) return;
-  out[2] = static_cast<unsigned char>(((T(group[2]) << 6) | T(group[3])) & 0xFF);
+  out[2] = static_cast<unsigned char>(((ReverseValue(group[2]) << 6) | ReverseValue(group[3])) & 0xFF);
 }
 
 // The bulk paths below read plain constant tables made at compile time from AlphabetValue, the function
@@ -99,7 +99,7 @@ template <typename Visit> void WalkBase64(const unsigned char* in, int32_t end, 
   while (i < end) {
     i = visit.Bulk(in, i, end);
     if (i == end) break;
-    if (T(in[i]) != kNotInAlphabet) visit.Character(in[i]);
+    if (ReverseValue(in[i]) != kNotInAlphabet) visit.Character(in[i]);
     ++i;
   }
 }

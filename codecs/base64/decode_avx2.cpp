@@ -1,8 +1,8 @@
 // Base64 decoding with AVX2: the counting scan and the writing pass, 32 bytes a step, 76-column lines whole.
 #include <cstring>
 
-#include "codecs/common/kernel_attributes.h"
 #include "codecs/base64/decode_steps_ssse3.h"
+#include "codecs/common/kernel_attributes.h"
 
 namespace zova::base64 {
 namespace {

@@ -5,8 +5,8 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-#include "codecs/common/kernel_attributes.h"
 #include "codecs/base64/decode_steps_ssse3.h"
+#include "codecs/common/kernel_attributes.h"
 
 namespace zova::base64 {
 namespace {

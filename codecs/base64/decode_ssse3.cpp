@@ -1,6 +1,6 @@
 // Base64 decoding with SSSE3: the counting scan and the writing pass, sixteen bytes a step, 76-column lines whole.
-#include "codecs/common/kernel_attributes.h"
 #include "codecs/base64/decode_steps_ssse3.h"
+#include "codecs/common/kernel_attributes.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 
 #include "codecs/base64/encode_kernels.h"
 #include "codecs/codec_functions.h"
-#include "codecs/common/codec_io.h"
 #include "codecs/common/choose_kernels.h"
+#include "codecs/common/codec_io.h"
 #include "codecs/common/count_create_write.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Base64 encoding with SSSE3: eight groups a step, as two halves of four, and whole lines at a time.
-#include "codecs/common/kernel_attributes.h"
 #include "codecs/base64/encode_steps_ssse3.h"
+#include "codecs/common/kernel_attributes.h"
 
 namespace zova::base64 {
 namespace {

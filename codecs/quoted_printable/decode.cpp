@@ -1,12 +1,12 @@
 // Quoted-printable decoding (MIME): soft line breaks removed, escapes turned into bytes, line-end white space dropped.
-#include "codecs/common/hex.h"
+#include "codecs/codec_functions.h"
 #include "codecs/common/choose_kernels.h"
 #include "codecs/common/codec_io.h"
 #include "codecs/common/count_create_write.h"
+#include "codecs/common/hex.h"
 #include "codecs/common/instruction_sets.h"
-#include "codecs/common/two_passes.h"
-#include "codecs/codec_functions.h"
 #include "codecs/common/kernel_attributes.h"
+#include "codecs/common/two_passes.h"
 #include "codecs/quoted_printable/decode_kernels.h"
 
 namespace {
@@ -124,7 +124,8 @@ constexpr zova::KernelRow<qp::DecodeKernels> kKernelRows[] = {
 }
 
 // The two passes with the kernels: count, create the result at that length, write it.
-[[gnu::noinline]] ZOVAstringStruct* DecodeWithKernels(const zova::LockedInput& input, const qp::DecodeKernels& kernels) {
+[[gnu::noinline]] ZOVAstringStruct* DecodeWithKernels(const zova::LockedInput& input,
+                                                      const qp::DecodeKernels& kernels) {
   return zova::CountCreateWrite(
       input,
       [&kernels](const unsigned char* in, int32_t n) {

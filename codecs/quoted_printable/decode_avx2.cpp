@@ -2,8 +2,8 @@
 #include <immintrin.h>
 
 #include "codecs/common/kernel_attributes.h"
-#include "codecs/quoted_printable/decode_kernels.h"
 #include "codecs/quoted_printable/decode_blocks.h"
+#include "codecs/quoted_printable/decode_kernels.h"
 
 namespace zova::quoted_printable {
 namespace {

@@ -3,8 +3,8 @@
 #include <immintrin.h>
 
 #include "codecs/common/kernel_attributes.h"
-#include "codecs/quoted_printable/decode_kernels.h"
 #include "codecs/quoted_printable/decode_blocks.h"
+#include "codecs/quoted_printable/decode_kernels.h"
 
 namespace zova::quoted_printable {
 namespace {
@@ -113,7 +113,8 @@ struct ByteCodes {
       const bool taken = equalsBefore || (equalsTwoBefore && !lfBefore && !(crBefore && !lf));
       const bool kept = !taken && !(equals && lineEndAfter);
       const bool unusual = ((equals || white) && taken) || (white && lineEndAfter);
-      decisions[code] = static_cast<unsigned char>((kept ? kKept : 0) | (unusual ? kUnusual : 0) | (white ? kWhite : 0));
+      decisions[code] =
+          static_cast<unsigned char>((kept ? kKept : 0) | (unusual ? kUnusual : 0) | (white ? kWhite : 0));
     }
   }
 };

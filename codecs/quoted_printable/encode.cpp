@@ -1,12 +1,12 @@
 // Quoted-printable encoding (MIME): printable ASCII copied, other bytes escaped, lines cut by soft line breaks.
-#include "codecs/common/hex.h"
-#include "codecs/common/kernel_attributes.h"
+#include "codecs/codec_functions.h"
 #include "codecs/common/choose_kernels.h"
 #include "codecs/common/codec_io.h"
 #include "codecs/common/count_create_write.h"
+#include "codecs/common/hex.h"
 #include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/common/two_passes.h"
-#include "codecs/codec_functions.h"
 #include "codecs/quoted_printable/encode_kernels.h"
 
 namespace {

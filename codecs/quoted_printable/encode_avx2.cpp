@@ -2,9 +2,9 @@
 #include <immintrin.h>
 
 #include "codecs/common/kernel_attributes.h"
-#include "codecs/quoted_printable/encode_kernels.h"
-#include "codecs/quoted_printable/encode_blocks_avx2.h"
 #include "codecs/quoted_printable/encode_blocks.h"
+#include "codecs/quoted_printable/encode_blocks_avx2.h"
+#include "codecs/quoted_printable/encode_kernels.h"
 
 namespace zova::quoted_printable {
 namespace {
@@ -23,7 +23,8 @@ ZOVA_INLINE_AVX2 __m256i PatternPair(const int32_t* offset, int g) {
 // The plan of the block's eight groups, found for all at once; see steps::ExpandPatterns.
 ZOVA_INLINE_AVX2 void PlanGroups(__m256i escaped, uint32_t breaks, steps::GroupPlan& plan) {
   // The escape bits of each group's four bytes, weighed 1, 2, 4, 8 and summed: pattern column m.
-  const __m256i weighed = _mm256_maddubs_epi16(_mm256_and_si256(escaped, steps::Bytes(1)), _mm256_set1_epi32(0x08040201));
+  const __m256i weighed =
+      _mm256_maddubs_epi16(_mm256_and_si256(escaped, steps::Bytes(1)), _mm256_set1_epi32(0x08040201));
   const __m256i m = _mm256_madd_epi16(weighed, _mm256_set1_epi16(1));
   // Each group's four break bits (one set at most), and pattern row b: 0 for none, 1 + t for one before byte t.
   const __m256i breakBits = _mm256_and_si256(

@@ -2,9 +2,9 @@
 #include <immintrin.h>
 
 #include "codecs/common/kernel_attributes.h"
+#include "codecs/quoted_printable/encode_blocks.h"
 #include "codecs/quoted_printable/encode_blocks_avx2.h"
 #include "codecs/quoted_printable/encode_kernels.h"
-#include "codecs/quoted_printable/encode_blocks.h"
 
 namespace zova::quoted_printable {
 namespace {
@@ -52,7 +52,9 @@ struct BreakIndexes {
 };
 constexpr BreakIndexes kBreakIndexes;
 
-ZOVA_INLINE_AVX512 __m512i Load64(const unsigned char* p) { return _mm512_load_si512(reinterpret_cast<const void*>(p)); }
+ZOVA_INLINE_AVX512 __m512i Load64(const unsigned char* p) {
+  return _mm512_load_si512(reinterpret_cast<const void*>(p));
+}
 
 // `low` and `high` side by side. (The plain insert and permute intrinsics start from an undefined vector, which
 // GCC 12 takes for an uninitialized one; the masked forms start from zeros.)
@@ -76,8 +78,8 @@ ZOVA_INLINE_AVX512 int32_t ExpandHalf(int half, __m512i table0, __m512i table1, 
   // past the half's units, and the next half or block writes over it.
   const int32_t j = __builtin_ctz(halfBreaks | 0x10000);
   const int32_t q = j + 2 * __builtin_popcount(halfEscapes & ((uint32_t{1} << j) - 1));
-  const __m512i lineBreak = _mm512_zextsi128_si512(_mm_setr_epi8(steps::kEscape, steps::kCR, steps::kLF, 0, 0, 0, 0, 0, 0, 0,
-                                                                  0, 0, 0, 0, 0, 0));
+  const __m512i lineBreak = _mm512_zextsi128_si512(
+      _mm_setr_epi8(steps::kEscape, steps::kCR, steps::kLF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
   _mm512_storeu_si512(reinterpret_cast<void*>(out),
                       _mm512_permutex2var_epi8(units, Load64(kBreakIndexes.at[q]), lineBreak));
   return 16 + 2 * __builtin_popcount(halfEscapes) + 3 * (halfBreaks != 0);

@@ -89,7 +89,9 @@ ZOVA_INLINE_AVX2 __m256i HexDigits(__m256i nibbles) {
 }
 
 // The high and the low hex digit of each byte.
-ZOVA_INLINE_AVX2 __m256i HighDigits(__m256i x) { return HexDigits(_mm256_and_si256(_mm256_srli_epi16(x, 4), Bytes(0x0F))); }
+ZOVA_INLINE_AVX2 __m256i HighDigits(__m256i x) {
+  return HexDigits(_mm256_and_si256(_mm256_srli_epi16(x, 4), Bytes(0x0F)));
+}
 ZOVA_INLINE_AVX2 __m256i LowDigits(__m256i x) { return HexDigits(_mm256_and_si256(x, Bytes(0x0F))); }
 
 // Walks the column rule through the block from `column` (with a soft line break before its first byte when
@@ -103,6 +105,8 @@ ZOVA_INLINE_AVX2 BlockScan ScanBlock(const Block& block, int32_t column, bool br
   return scan;
 }
 
-ZOVA_INLINE_AVX2 __m256i Load32(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+ZOVA_INLINE_AVX2 __m256i Load32(const unsigned char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
 
 }  // namespace zova::quoted_printable::encode_steps

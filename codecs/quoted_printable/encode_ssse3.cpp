@@ -2,8 +2,8 @@
 #include <tmmintrin.h>
 
 #include "codecs/common/kernel_attributes.h"
-#include "codecs/quoted_printable/encode_kernels.h"
 #include "codecs/quoted_printable/encode_blocks.h"
+#include "codecs/quoted_printable/encode_kernels.h"
 
 namespace zova::quoted_printable {
 namespace {
@@ -14,7 +14,9 @@ namespace steps = encode_steps;
 using Bits = BitFieldSums;
 
 ZOVA_INLINE_SSSE3 __m128i Bytes(int b) { return _mm_set1_epi8(static_cast<char>(b)); }
-ZOVA_INLINE_SSSE3 __m128i Load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+ZOVA_INLINE_SSSE3 __m128i Load16(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 ZOVA_INLINE_SSSE3 void Store16(unsigned char* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
 ZOVA_INLINE_SSSE3 uint32_t Mask(__m128i low, __m128i high) {
   return static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
@@ -37,7 +39,8 @@ ZOVA_INLINE_SSSE3 HalfClasses ClassifyHalf(__m128i x, __m128i before, __m128i ne
   const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(x, Bytes(0x20)), _mm_cmplt_epi8(x, Bytes(0x7F)));
   const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(x, Bytes(steps::kEscape)), printable);
   const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(x, Bytes(' ')), _mm_cmpeq_epi8(x, Bytes('\t')));
-  const __m128i lineEndNext = _mm_or_si128(_mm_cmpeq_epi8(next, Bytes(steps::kCR)), _mm_cmpeq_epi8(next, Bytes(steps::kLF)));
+  const __m128i lineEndNext =
+      _mm_or_si128(_mm_cmpeq_epi8(next, Bytes(steps::kCR)), _mm_cmpeq_epi8(next, Bytes(steps::kLF)));
   HalfClasses c;
   c.copied = _mm_or_si128(plain, _mm_andnot_si128(lineEndNext, white));
   c.pairCR = _mm_and_si128(_mm_cmpeq_epi8(x, Bytes(steps::kCR)), _mm_cmpeq_epi8(next, Bytes(steps::kLF)));

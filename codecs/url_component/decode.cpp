@@ -1,12 +1,12 @@
 // Percent-decoding of a URL component: each "%" and the two characters after it become one byte, "+" stays "+".
 #include <cstring>
 
-#include "codecs/common/kernel_attributes.h"
 #include "codecs/codec_functions.h"
 #include "codecs/common/choose_kernels.h"
 #include "codecs/common/codec_io.h"
 #include "codecs/common/count_create_write.h"
 #include "codecs/common/instruction_sets.h"
+#include "codecs/common/kernel_attributes.h"
 #include "codecs/common/two_passes.h"
 #include "codecs/url_component/decode_kernels.h"
 
@@ -41,13 +41,18 @@ using zova::InstructionSet;
 
 // The kernels, best first; the walk serves a processor that has none of them.
 constexpr zova::KernelRow<url::DecodeKernels> kKernelRows[] = {
-    {InstructionSet::kAvx512, {url::kDecodeAvx512Width + 2, url::kDecodeAvx512Width, url::CountDecodedAvx2, url::DecodeAvx512},
+    {InstructionSet::kAvx512,
+     {url::kDecodeAvx512Width + 2, url::kDecodeAvx512Width, url::CountDecodedAvx2, url::DecodeAvx512},
      "counting is the popcount of compare masks, as fast as memory already at AVX2's width"},
-    {InstructionSet::kAvx2, {url::kDecodeAvx2Width + 2, url::kDecodeAvx2Width, url::CountDecodedAvx2, url::DecodeAvx2},
+    {InstructionSet::kAvx2,
+     {url::kDecodeAvx2Width + 2, url::kDecodeAvx2Width, url::CountDecodedAvx2, url::DecodeAvx2},
      nullptr},
-    {InstructionSet::kSsse3, {url::kDecodeSsse3Width + 2, url::kDecodeSsse3Width, url::CountDecodedSse2, url::DecodeSsse3},
+    {InstructionSet::kSsse3,
+     {url::kDecodeSsse3Width + 2, url::kDecodeSsse3Width, url::CountDecodedSse2, url::DecodeSsse3},
      "counting needs no byte shuffle: only the writing pass's compaction does"},
-    {InstructionSet::kSse2, {url::kDecodeSse2Reach, url::kDecodeSse2Room, url::CountDecodedSse2, url::DecodeSse2}, nullptr},
+    {InstructionSet::kSse2,
+     {url::kDecodeSse2Reach, url::kDecodeSse2Room, url::CountDecodedSse2, url::DecodeSse2},
+     nullptr},
 };
 
 // The counting pass: blocks, then the walk for the rest.

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int32_t kWidth = kDecodeSse2Width;
 
-ZOVA_INLINE_SSE2 __m128i Load(const unsigned char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); }
+ZOVA_INLINE_SSE2 __m128i Load(const unsigned char* from) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
 
 ZOVA_INLINE_SSE2 uint32_t Percents(const unsigned char* block) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(block), _mm_set1_epi8('%'))));

@@ -1,11 +1,11 @@
 // Percent-encoding of a URL component (RFC 3986): letters, digits, "-", "_" and "." stay, every other byte is escaped.
 #include <cstring>
 
-#include "codecs/common/hex.h"
 #include "codecs/codec_functions.h"
 #include "codecs/common/choose_kernels.h"
 #include "codecs/common/codec_io.h"
 #include "codecs/common/count_create_write.h"
+#include "codecs/common/hex.h"
 #include "codecs/common/instruction_sets.h"
 #include "codecs/common/two_passes.h"
 #include "codecs/url_component/encode_kernels.h"
@@ -48,12 +48,18 @@ using zova::InstructionSet;
 
 // The kernels, best first; the walk serves a processor that has none of them.
 constexpr zova::KernelRow<url::EncodeKernels> kKernelRows[] = {
-    {InstructionSet::kAvx512, {url::kEncodeAvx512Width, url::kEncodeAvx512Reach, url::CountPlainAvx512, url::EncodeAvx512},
+    {InstructionSet::kAvx512,
+     {url::kEncodeAvx512Width, url::kEncodeAvx512Reach, url::CountPlainAvx512, url::EncodeAvx512},
      nullptr},
-    {InstructionSet::kAvx2, {url::kEncodeAvx2Width, url::kEncodeAvx2Reach, url::CountPlainAvx2, url::EncodeAvx2}, nullptr},
-    {InstructionSet::kSsse3, {url::kEncodeSsse3Width, url::kEncodeSsse3Reach, url::CountPlainSsse3, url::EncodeSsse3},
+    {InstructionSet::kAvx2,
+     {url::kEncodeAvx2Width, url::kEncodeAvx2Reach, url::CountPlainAvx2, url::EncodeAvx2},
      nullptr},
-    {InstructionSet::kSse2, {url::kEncodeSse2Width, url::kEncodeSse2Reach, url::CountPlainSse2, url::EncodeSse2}, nullptr},
+    {InstructionSet::kSsse3,
+     {url::kEncodeSsse3Width, url::kEncodeSsse3Reach, url::CountPlainSsse3, url::EncodeSsse3},
+     nullptr},
+    {InstructionSet::kSse2,
+     {url::kEncodeSse2Width, url::kEncodeSse2Reach, url::CountPlainSse2, url::EncodeSse2},
+     nullptr},
 };
 
 // The padded stack buffers of the tails: less than a reach of input, in whole blocks, and the most that encodes

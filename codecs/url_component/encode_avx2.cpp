@@ -33,7 +33,9 @@ ZOVA_INLINE_AVX2 __m256i Broadcast(const unsigned char (&table)[16]) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
-ZOVA_INLINE_AVX2 __m256i HighNibbles(__m256i x) { return _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x0F)); }
+ZOVA_INLINE_AVX2 __m256i HighNibbles(__m256i x) {
+  return _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x0F));
+}
 
 ZOVA_INLINE_AVX2 __m256i PlainFlags(__m256i x, __m256i high) {
   return _mm256_and_si256(_mm256_shuffle_epi8(Broadcast(kPlainNibbles.low), x),
@@ -91,25 +93,30 @@ ZOVA_INLINE_AVX2 unsigned char* EncodeBlock(const unsigned char* in, unsigned ch
   return PutUpper(out, upper[3]);
 }
 
-constexpr int32_t kBlocksPerCounterRun = 255;  // byte counters, one more at most a block
+using Counters = __m256i;
+constexpr int32_t kWidth = kEncodeAvx2Width;
+ZOVA_INLINE_AVX2 Counters NoCounts() { return _mm256_setzero_si256(); }
+ZOVA_INLINE_AVX2 Counters CountBlock(Counters counters, const unsigned char* block) {
+  const __m256i x = Load(block);
+  return _mm256_add_epi8(counters, _mm256_min_epu8(PlainFlags(x, HighNibbles(x)), _mm256_set1_epi8(1)));
+}
+ZOVA_INLINE_AVX2 Counters AddToTotal(Counters total, Counters counters) {
+  return _mm256_add_epi64(total, _mm256_sad_epu8(counters, _mm256_setzero_si256()));
+}
+// Four sums of less than 2^31 each, in the low words of the 64-bit lanes.
+ZOVA_INLINE_AVX2 int32_t TotalOf(Counters total) {
+  const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
+  return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves));
+}
+
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX2
+#include "codecs/url_component/encode_count_loop.h"
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX2) int32_t CountPlainAvx2(const unsigned char* in, int32_t blocks) {
-  __m256i total = _mm256_setzero_si256();
-  while (blocks > 0) {
-    const int32_t run = blocks < kBlocksPerCounterRun ? blocks : kBlocksPerCounterRun;
-    __m256i counters = _mm256_setzero_si256();
-    for (int32_t k = 0; k < run; ++k, in += kEncodeAvx2Width) {
-      const __m256i x = Load(in);
-      counters = _mm256_add_epi8(counters, _mm256_min_epu8(PlainFlags(x, HighNibbles(x)), _mm256_set1_epi8(1)));
-    }
-    total = _mm256_add_epi64(total, _mm256_sad_epu8(counters, _mm256_setzero_si256()));
-    blocks -= run;
-  }
-  // Four sums of less than 2^31 each, in the low words of the 64-bit lanes.
-  const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
-  return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves));
+  return CountPlainBlocks(in, blocks);
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX2) unsigned char* EncodeAvx2(const unsigned char* in, int32_t blocks,

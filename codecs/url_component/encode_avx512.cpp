@@ -54,7 +54,9 @@ constexpr LaneTable kHexDigits = InAllLanes(kUppercaseHexDigits);
 
 ZOVA_INLINE_AVX512 __m512i Load(const LaneTable& table) { return _mm512_load_si512(table.bytes); }
 
-ZOVA_INLINE_AVX512 __m512i HighNibbles(__m512i x) { return _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(0x0F)); }
+ZOVA_INLINE_AVX512 __m512i HighNibbles(__m512i x) {
+  return _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(0x0F));
+}
 
 // Not zero in each byte that is plain (see PlainNibbleTables).
 ZOVA_INLINE_AVX512 __m512i PlainFlags(__m512i x, __m512i high) {
@@ -119,28 +121,33 @@ ZOVA_INLINE_AVX512 unsigned char* EncodeBlock(const unsigned char* in, unsigned 
   return PutStep(out, first, digits23, kSpreadIndices.index[3], lengths >> 24);
 }
 
-constexpr int32_t kBlocksPerCounterRun = 255;  // byte counters, one more at most a block
-
-}  // namespace
-
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountPlainAvx512(const unsigned char* in, int32_t blocks) {
-  __m512i total = _mm512_setzero_si512();
-  while (blocks > 0) {
-    const int32_t run = blocks < kBlocksPerCounterRun ? blocks : kBlocksPerCounterRun;
-    __m512i counters = _mm512_setzero_si512();
-    for (int32_t k = 0; k < run; ++k, in += kEncodeAvx512Width) {
-      const __m512i x = _mm512_loadu_si512(in);
-      counters = _mm512_add_epi8(counters, _mm512_min_epu8(PlainFlags(x, HighNibbles(x)), _mm512_set1_epi8(1)));
-    }
-    total = _mm512_add_epi64(total, _mm512_sad_epu8(counters, _mm512_setzero_si512()));
-    blocks -= run;
-  }
-  // Eight sums in the 64-bit lanes; the total, and so every part of it, is below 2^31.
+using Counters = __m512i;
+constexpr int32_t kWidth = kEncodeAvx512Width;
+ZOVA_INLINE_AVX512 Counters NoCounts() { return _mm512_setzero_si512(); }
+ZOVA_INLINE_AVX512 Counters CountBlock(Counters counters, const unsigned char* block) {
+  const __m512i x = _mm512_loadu_si512(block);
+  return _mm512_add_epi8(counters, _mm512_min_epu8(PlainFlags(x, HighNibbles(x)), _mm512_set1_epi8(1)));
+}
+ZOVA_INLINE_AVX512 Counters AddToTotal(Counters total, Counters counters) {
+  return _mm512_add_epi64(total, _mm512_sad_epu8(counters, _mm512_setzero_si512()));
+}
+// Eight sums in the 64-bit lanes; the total, and so every part of it, is below 2^31.
+ZOVA_INLINE_AVX512 int32_t TotalOf(Counters total) {
   alignas(64) uint32_t words[16];
   _mm512_store_si512(words, total);
   int32_t sum = 0;
   for (int lane = 0; lane < 8; ++lane) sum += static_cast<int32_t>(words[2 * lane]);
   return sum;
+}
+
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX512
+#include "codecs/url_component/encode_count_loop.h"
+#undef ZOVA_LOOP_TARGET
+
+}  // namespace
+
+ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountPlainAvx512(const unsigned char* in, int32_t blocks) {
+  return CountPlainBlocks(in, blocks);
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX512) unsigned char* EncodeAvx512(const unsigned char* in, int32_t blocks,

@@ -10,7 +10,9 @@
 namespace zova::url_component {
 namespace {
 
-ZOVA_INLINE_SSE2 __m128i Load(const unsigned char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); }
+ZOVA_INLINE_SSE2 __m128i Load(const unsigned char* from) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
 
 // 0xFF where `x` - `first` is at most `span`, bytes compared without sign.
 ZOVA_INLINE_SSE2 __m128i InRange(__m128i x, char first, char span) {
@@ -46,20 +48,28 @@ constexpr EncodedWords MakeEncodedWords() {
 }
 constexpr EncodedWords kEncodedWords = MakeEncodedWords();
 
-constexpr int32_t kBlocksPerCounterRun = 255;  // byte counters, one more at most a block
+using Counters = __m128i;
+constexpr int32_t kWidth = kEncodeSse2Width;
+ZOVA_INLINE_SSE2 Counters NoCounts() { return _mm_setzero_si128(); }
+// Each plain byte's flag is all ones (−1): subtracting it adds one.
+ZOVA_INLINE_SSE2 Counters CountBlock(Counters counters, const unsigned char* block) {
+  return _mm_sub_epi8(counters, PlainBytes(Load(block)));
+}
+ZOVA_INLINE_SSE2 Counters AddToTotal(Counters total, Counters counters) {
+  return _mm_add_epi64(total, _mm_sad_epu8(counters, _mm_setzero_si128()));
+}
+ZOVA_INLINE_SSE2 int32_t TotalOf(Counters total) {
+  return _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
+}
+
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_SSE2
+#include "codecs/url_component/encode_count_loop.h"
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_SSE2) int32_t CountPlainSse2(const unsigned char* in, int32_t blocks) {
-  __m128i total = _mm_setzero_si128();
-  while (blocks > 0) {
-    const int32_t run = blocks < kBlocksPerCounterRun ? blocks : kBlocksPerCounterRun;
-    __m128i counters = _mm_setzero_si128();
-    for (int32_t k = 0; k < run; ++k, in += kEncodeSse2Width) counters = _mm_sub_epi8(counters, PlainBytes(Load(in)));
-    total = _mm_add_epi64(total, _mm_sad_epu8(counters, _mm_setzero_si128()));
-    blocks -= run;
-  }
-  return _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
+  return CountPlainBlocks(in, blocks);
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_SSE2) unsigned char* EncodeSse2(const unsigned char* in, int32_t blocks,

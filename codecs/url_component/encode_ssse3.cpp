@@ -49,25 +49,29 @@ ZOVA_INLINE_SSSE3 unsigned char* EncodeBlock(const unsigned char* in, unsigned c
   return PutGroup(out, _mm_unpackhi_epi64(pairs23, lows23), mask >> 8 & 0xF0);
 }
 
-// Byte counters gain at most one a block, so they are summed into the total every 255 blocks, before they wrap.
-constexpr int32_t kBlocksPerCounterRun = 255;
+using Counters = __m128i;
+constexpr int32_t kWidth = kEncodeSsse3Width;
+ZOVA_INLINE_SSSE3 Counters NoCounts() { return _mm_setzero_si128(); }
+ZOVA_INLINE_SSSE3 Counters CountBlock(Counters counters, const unsigned char* block) {
+  const __m128i x = Load(block);
+  return _mm_add_epi8(counters, _mm_min_epu8(PlainFlags(x, HighNibbles(x)), _mm_set1_epi8(1)));
+}
+ZOVA_INLINE_SSSE3 Counters AddToTotal(Counters total, Counters counters) {
+  return _mm_add_epi64(total, _mm_sad_epu8(counters, _mm_setzero_si128()));
+}
+// Each half holds less than 2^31: the input is a host string.
+ZOVA_INLINE_SSSE3 int32_t TotalOf(Counters total) {
+  return _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
+}
+
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_SSSE3
+#include "codecs/url_component/encode_count_loop.h"
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3) int32_t CountPlainSsse3(const unsigned char* in, int32_t blocks) {
-  __m128i total = _mm_setzero_si128();
-  while (blocks > 0) {
-    const int32_t run = blocks < kBlocksPerCounterRun ? blocks : kBlocksPerCounterRun;
-    __m128i counters = _mm_setzero_si128();
-    for (int32_t k = 0; k < run; ++k, in += kEncodeSsse3Width) {
-      const __m128i x = Load(in);
-      counters = _mm_add_epi8(counters, _mm_min_epu8(PlainFlags(x, HighNibbles(x)), _mm_set1_epi8(1)));
-    }
-    total = _mm_add_epi64(total, _mm_sad_epu8(counters, _mm_setzero_si128()));
-    blocks -= run;
-  }
-  // Each half holds less than 2^31: the input is a host string.
-  return _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
+  return CountPlainBlocks(in, blocks);
 }
 
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3) unsigned char* EncodeSsse3(const unsigned char* in, int32_t blocks,
