@@ -25,6 +25,4 @@ InstructionSet BestInstructionSet();
 // that must know which copies of the plug-in this machine can run. Not cached.
 InstructionSet ProcessorInstructionSet();
 
-inline bool Has(InstructionSet level) { return static_cast<int>(BestInstructionSet()) >= static_cast<int>(level); }
-
 }  // namespace zova

@@ -95,27 +95,21 @@ ZOVA_INLINE_AVX2 int32_t Compact(__m256i values, uint32_t kept, unsigned char* o
 }
 
 using Decision = BlockDecision;
-ZOVA_INLINE_AVX2 bool Decide(const unsigned char* at, bool first, BlockCarry& carry, Decision& decision) {
-  return DecideBlock32(at, first, carry, decision);
-}
 ZOVA_INLINE_AVX2 int32_t Ones(uint32_t kept) { return __builtin_popcount(kept); }
 ZOVA_INLINE_AVX2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
   return Compact(Values(at), kept, out);
 }
 
-#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX2
-#include "codecs/quoted_printable/decode_block_loops.h"
-#undef ZOVA_LOOP_TARGET
-
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountDecodedAvx2(const unsigned char* in, int32_t i, int32_t n) {
-  return CountBlocks(in, i, n);
-}
-
-ZOVA_KERNEL(ZOVA_TARGET_AVX2)
-KernelProgress WriteDecodedAvx2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
-  return WriteBlocks(in, i, n, out, room);
-}
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX2
+#define ZOVA_DECIDE_BLOCK DecideBlock32
+#define ZOVA_COUNT_KERNEL CountDecodedAvx2
+#define ZOVA_WRITE_KERNEL WriteDecodedAvx2
+#include "codecs/quoted_printable/decode_block_loops.h"
+#undef ZOVA_WRITE_KERNEL
+#undef ZOVA_COUNT_KERNEL
+#undef ZOVA_DECIDE_BLOCK
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace zova::quoted_printable

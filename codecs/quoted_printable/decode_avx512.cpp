@@ -177,27 +177,22 @@ struct Decision {
   Mask kept;
   int32_t takenBack;
 };
-ZOVA_INLINE_AVX512 bool Decide(const unsigned char* at, bool first, BlockCarry& carry, Decision& decision) {
-  return DecideBlock64(at, first, carry, &decision.kept, &decision.takenBack);
-}
 ZOVA_INLINE_AVX512 int32_t WriteKept(const unsigned char* at, Mask kept, unsigned char* out) {
   _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, Values(at)));
   return Ones(kept);
 }
 
-#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX512
-#include "codecs/quoted_printable/decode_block_loops.h"
-#undef ZOVA_LOOP_TARGET
-
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress CountDecodedAvx512(const unsigned char* in, int32_t i, int32_t n) {
-  return CountBlocks(in, i, n);
-}
-
-ZOVA_KERNEL(ZOVA_TARGET_AVX512)
-KernelProgress WriteDecodedAvx512(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
-  return WriteBlocks(in, i, n, out, room);
-}
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX512
+#define ZOVA_DECIDE_BLOCK(at, first, carry, decision) \
+  DecideBlock64(at, first, carry, &(decision).kept, &(decision).takenBack)
+#define ZOVA_COUNT_KERNEL CountDecodedAvx512
+#define ZOVA_WRITE_KERNEL WriteDecodedAvx512
+#include "codecs/quoted_printable/decode_block_loops.h"
+#undef ZOVA_WRITE_KERNEL
+#undef ZOVA_COUNT_KERNEL
+#undef ZOVA_DECIDE_BLOCK
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace zova::quoted_printable

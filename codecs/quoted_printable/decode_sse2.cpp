@@ -27,27 +27,21 @@ ZOVA_INLINE_SSE2 int32_t CompactByBytes(__m128i values, uint32_t kept, unsigned 
 }
 
 using Decision = BlockDecision;
-ZOVA_INLINE_SSE2 bool Decide(const unsigned char* at, bool first, BlockCarry& carry, Decision& decision) {
-  return DecideBlock16(at, first, carry, decision);
-}
 ZOVA_INLINE_SSE2 int32_t Ones(uint32_t kept) { return OnesWithoutPopcnt(kept); }
 ZOVA_INLINE_SSE2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
   return CompactByBytes(Values(at), kept, out);
 }
 
-#define ZOVA_LOOP_TARGET ZOVA_TARGET_SSE2
-#include "codecs/quoted_printable/decode_block_loops.h"
-#undef ZOVA_LOOP_TARGET
-
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress CountDecodedSse2(const unsigned char* in, int32_t i, int32_t n) {
-  return CountBlocks(in, i, n);
-}
-
-ZOVA_KERNEL(ZOVA_TARGET_SSE2)
-KernelProgress WriteDecodedSse2(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
-  return WriteBlocks(in, i, n, out, room);
-}
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_SSE2
+#define ZOVA_DECIDE_BLOCK DecideBlock16
+#define ZOVA_COUNT_KERNEL CountDecodedSse2
+#define ZOVA_WRITE_KERNEL WriteDecodedSse2
+#include "codecs/quoted_printable/decode_block_loops.h"
+#undef ZOVA_WRITE_KERNEL
+#undef ZOVA_COUNT_KERNEL
+#undef ZOVA_DECIDE_BLOCK
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace zova::quoted_printable

@@ -26,23 +26,19 @@ ZOVA_INLINE_SSSE3 int32_t CompactByShuffles(__m128i values, uint32_t kept, unsig
 }
 
 using Decision = BlockDecision;
-ZOVA_INLINE_SSSE3 bool Decide(const unsigned char* at, bool first, BlockCarry& carry, Decision& decision) {
-  return DecideBlock16(at, first, carry, decision);
-}
 ZOVA_INLINE_SSSE3 int32_t Ones(uint32_t kept) { return OnesWithoutPopcnt(kept); }
 ZOVA_INLINE_SSSE3 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
   return CompactByShuffles(Values(at), kept, out);
 }
 
-#define ZOVA_LOOP_TARGET ZOVA_TARGET_SSSE3
-#include "codecs/quoted_printable/decode_block_loops.h"
-#undef ZOVA_LOOP_TARGET
-
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
-KernelProgress WriteDecodedSsse3(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
-  return WriteBlocks(in, i, n, out, room);
-}
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_SSSE3
+#define ZOVA_DECIDE_BLOCK DecideBlock16
+#define ZOVA_WRITE_KERNEL WriteDecodedSsse3
+#include "codecs/quoted_printable/decode_block_loops.h"
+#undef ZOVA_WRITE_KERNEL
+#undef ZOVA_DECIDE_BLOCK
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace zova::quoted_printable

@@ -1,5 +1,9 @@
 // DecodeURLComponent's vector kernels: how they find escapes in a block, the tables they look bytes up in, and
 // their entry points per instruction set.
+//
+// The kernel owns the whole input with a padded tail for writing, and is a kernel head and a walk tail for
+// counting: the counting kernel takes whole blocks and the walk counts what is left, while the writing kernel
+// takes the last bytes too, as blocks padded with zeros on the stack.
 #pragma once
 
 #include <cstdint>
