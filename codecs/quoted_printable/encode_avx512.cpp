@@ -118,8 +118,7 @@ ZOVA_INLINE_AVX512 __m256i BytesBefore(const unsigned char* p) { return steps::L
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) void WriteEncodedAvx512(const unsigned char* in, int32_t n,
-                                                                  unsigned char* out) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX512) void WriteEncodedAvx512(const unsigned char* in, int32_t n, unsigned char* out) {
   EncodeBlocks<true>(in, n, out);
 }
 

@@ -56,8 +56,8 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountDecodedAvx2(const unsigned cha
   return {read < n ? read : n, written};
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress DecodeAvx2(const unsigned char* in, int32_t n,
-                                                                    unsigned char* out, int32_t room) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX2)
+KernelProgress DecodeAvx2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room) {
   constexpr int32_t kReach = kWidth + 2;
   unsigned char* o = out;
   int32_t i = 0;

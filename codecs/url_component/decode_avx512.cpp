@@ -42,8 +42,8 @@ ZOVA_INLINE_AVX512 uint32_t Percents(const unsigned char* from) {
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress DecodeAvx512(const unsigned char* in, int32_t n,
-                                                                        unsigned char* out, int32_t room) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX512)
+KernelProgress DecodeAvx512(const unsigned char* in, int32_t n, unsigned char* out, int32_t room) {
   constexpr int32_t kReach = kWidth + 2;
   unsigned char* o = out;
   int32_t i = 0;

@@ -51,8 +51,8 @@ ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress CountDecodedSse2(const unsigned cha
   return {read < n ? read : n, written};
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) KernelProgress DecodeSse2(const unsigned char* in, int32_t n,
-                                                                    unsigned char* out, int32_t room) {
+ZOVA_KERNEL(ZOVA_TARGET_SSE2)
+KernelProgress DecodeSse2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room) {
   unsigned char* o = out;
   int32_t i = 0;
   uint32_t carry = 0;

@@ -32,8 +32,8 @@ ZOVA_INLINE_SSSE3 __m128i KeptFirst(uint32_t kept) {
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3) KernelProgress DecodeSsse3(const unsigned char* in, int32_t n,
-                                                                      unsigned char* out, int32_t room) {
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
+KernelProgress DecodeSsse3(const unsigned char* in, int32_t n, unsigned char* out, int32_t room) {
   constexpr int32_t kReach = kWidth + 2;
   unsigned char* o = out;
   int32_t i = 0;

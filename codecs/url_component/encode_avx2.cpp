@@ -119,8 +119,7 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) int32_t CountPlainAvx2(const unsigned char* in, in
   return CountPlainBlocks(in, blocks);
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) unsigned char* EncodeAvx2(const unsigned char* in, int32_t blocks,
-                                                                 unsigned char* out) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) unsigned char* EncodeAvx2(const unsigned char* in, int32_t blocks, unsigned char* out) {
   for (int32_t k = 0; k < blocks; ++k, in += kEncodeAvx2Width) out = EncodeBlock(in, out);
   return out;
 }

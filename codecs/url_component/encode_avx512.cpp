@@ -150,8 +150,8 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountPlainAvx512(const unsigned char* in
   return CountPlainBlocks(in, blocks);
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) unsigned char* EncodeAvx512(const unsigned char* in, int32_t blocks,
-                                                                     unsigned char* out) {
+ZOVA_KERNEL(ZOVA_TARGET_AVX512)
+unsigned char* EncodeAvx512(const unsigned char* in, int32_t blocks, unsigned char* out) {
   for (int32_t k = 0; k < blocks; ++k, in += kEncodeAvx512Width) out = EncodeBlock(in, out);
   return out;
 }

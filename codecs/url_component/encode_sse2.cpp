@@ -72,8 +72,7 @@ ZOVA_KERNEL(ZOVA_TARGET_SSE2) int32_t CountPlainSse2(const unsigned char* in, in
   return CountPlainBlocks(in, blocks);
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) unsigned char* EncodeSse2(const unsigned char* in, int32_t blocks,
-                                                                 unsigned char* out) {
+ZOVA_KERNEL(ZOVA_TARGET_SSE2) unsigned char* EncodeSse2(const unsigned char* in, int32_t blocks, unsigned char* out) {
   for (int32_t k = 0; k < blocks; ++k, in += kEncodeSse2Width) {
     const __m128i x = Load(in);
     if (_mm_movemask_epi8(PlainBytes(x)) == 0xFFFF) {

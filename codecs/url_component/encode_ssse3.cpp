@@ -74,8 +74,7 @@ ZOVA_KERNEL(ZOVA_TARGET_SSSE3) int32_t CountPlainSsse3(const unsigned char* in, 
   return CountPlainBlocks(in, blocks);
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3) unsigned char* EncodeSsse3(const unsigned char* in, int32_t blocks,
-                                                                   unsigned char* out) {
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3) unsigned char* EncodeSsse3(const unsigned char* in, int32_t blocks, unsigned char* out) {
   for (int32_t k = 0; k < blocks; ++k, in += kEncodeSsse3Width) out = EncodeBlock(in, out);
   return out;
 }
