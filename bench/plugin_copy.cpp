@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "codecs/instruction_sets.h"
+#include "codecs/common/instruction_sets.h"
 
 namespace zova_bench {
 namespace {

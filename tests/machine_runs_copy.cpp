@@ -1,7 +1,7 @@
 // Skips every test of a program whose copy of the plug-in is capped at an instruction set this machine lacks.
 #include <gtest/gtest.h>
 
-#include "codecs/instruction_sets.h"
+#include "codecs/common/instruction_sets.h"
 
 namespace {
 

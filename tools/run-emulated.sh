@@ -13,7 +13,7 @@ build="${BUILD_DIR:-$root/build}"
 jobs="${JOBS:-$(nproc)}"
 bash "$root/tools/setup.sh" qemu-user
 
-# model and the level (codecs/instruction_sets.h) its processor check must find.
+# model and the level (codecs/common/instruction_sets.h) its processor check must find.
 declare -A levels=(
   [pentium3]=0               # SSE, no SSE2: the portable walks
   [Opteron_G3]=1             # SSE3 and POPCNT without SSSE3

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "codecs/instruction_sets.h"
+#include "codecs/common/instruction_sets.h"
 
 namespace zova {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codecs/instruction_sets.h"
+#include "codecs/common/instruction_sets.h"
 #include "codec_harness.h"
 
 namespace zova_test {

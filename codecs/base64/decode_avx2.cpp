@@ -1,0 +1,172 @@
+// Base64 decoding with AVX2: the counting scan and the writing pass, 32 bytes a step, 76-column lines whole.
+#include <cstring>
+
+#include "codecs/base64/decode_steps_ssse3.h"
+#include "codecs/common/kernel_attributes.h"
+
+namespace zova::base64 {
+namespace {
+
+using namespace decode_steps;
+
+ZOVA_INLINE_AVX2 __m256i Load32(const void* at) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(at));
+}
+
+ZOVA_INLINE_AVX2 __m256i BothHalves(const void* table) {
+  return _mm256_broadcastsi128_si256(Load16(table));
+}
+
+// The steps of codecs/base64/decode_steps_ssse3.h on both halves of a 32-byte register.
+struct Classified32 {
+  __m256i values;
+  __m256i classes;
+};
+ZOVA_INLINE_AVX2 Classified32 Classify32(__m256i text) {
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi32(text, 4), _mm256_set1_epi8(0x0F));
+  const __m256i low = _mm256_and_si256(text, _mm256_set1_epi8(0x0F));
+  const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(BothHalves(kNibbleClasses.low), low),
+                                           _mm256_shuffle_epi8(BothHalves(kNibbleClasses.high), high));
+  const __m256i offsetIndex = _mm256_add_epi8(high, _mm256_cmpeq_epi8(text, _mm256_set1_epi8('/')));
+  const __m256i values = _mm256_add_epi8(text, _mm256_shuffle_epi8(BothHalves(kValueOffsets.offset), offsetIndex));
+  return {values, classes};
+}
+
+ZOVA_INLINE_AVX2 __m256i AlphabetBytes32(__m256i classes) {
+  return _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
+}
+
+ZOVA_INLINE_AVX2 uint32_t AlphabetBits32(__m256i classes) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(AlphabetBytes32(classes)));
+}
+
+// The eight groups' 24 bytes in the low 24, zeros after them: each half's twelve as Decode16 packs them, then
+// the halves' first three 32-bit words side by side (words 3 and 7 are the zeros).
+ZOVA_INLINE_AVX2 __m256i Decode32(__m256i values) {
+  const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+  const __m256i bits = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+  const __m256i halves = _mm256_shuffle_epi8(bits, _mm256_broadcastsi128_si256(PackedGroupsShuffle()));
+  return _mm256_permutevar8x32_epi32(halves, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+}
+
+ZOVA_INLINE_AVX2 void Store32(unsigned char* out, __m256i bytes) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+}
+
+// As Store16UpTo, for up to 32 bytes.
+ZOVA_INLINE_AVX2 void Store32UpTo(unsigned char* out, __m256i bytes, int32_t count, int32_t room) {
+  if (room >= 32) {
+    Store32(out, bytes);
+    return;
+  }
+  alignas(32) unsigned char held[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(held), bytes);
+  for (int32_t k = 0; k < count; ++k) out[k] = held[k];
+}
+
+// A 76-column line at `line` decoded into `out`, which has room for 61 bytes: two blocks of 32 characters,
+// then the line's last sixteen. Writes either way, and returns whether it was such a line: 76 alphabet
+// characters, then CR LF. (Each store's zeros are written over by the next, so the line's end goes last.)
+ZOVA_INLINE_AVX2 bool DecodeMimeLine(const unsigned char* line, unsigned char* out) {
+  const Classified32 first = Classify32(Load32(line));
+  Store32(out, Decode32(first.values));
+  const Classified32 second = Classify32(Load32(line + 32));
+  Store32(out + 24, Decode32(second.values));
+  const __m128i end = DecodeMimeLineEnd(line, out);
+  const __m256i classes = _mm256_or_si256(_mm256_or_si256(first.classes, second.classes), _mm256_zextsi128_si256(end));
+  return _mm256_testz_si256(classes, classes) && LineBreakAt(line + kMimeLineCharacters);
+}
+
+ZOVA_INLINE_AVX2 int32_t SumOfBytes(__m256i counters) {
+  const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
+  const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  return _mm_cvtsi128_si32(both) + _mm_cvtsi128_si32(_mm_srli_si128(both, 8));
+}
+
+}  // namespace
+
+// As ScanSsse3, 32 bytes a step.
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) Base64Extent ScanAvx2(const unsigned char* in, int32_t n) {
+  constexpr int32_t kStepsPerSum = 255;
+  int32_t count = 0;
+  int32_t i = 0;
+  alignas(32) unsigned char tail[32] = {};
+  for (;;) {
+    __m256i counters = _mm256_setzero_si256();
+    for (int32_t step = 0; step < kStepsPerSum; ++step, i += 32) {
+      const unsigned char* block = in + i;
+      if (n - i < 32) {
+        if (i >= n) return {n, count + SumOfBytes(counters)};
+        std::memcpy(tail, in + i, static_cast<size_t>(n - i));
+        block = tail;
+      }
+      const __m256i text = Load32(block);
+      const __m256i alphabet = AlphabetBytes32(Classify32(text).classes);
+      const __m256i pads = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('='));
+      if (!_mm256_testz_si256(pads, pads)) {
+        const int first = __builtin_ctz(static_cast<uint32_t>(_mm256_movemask_epi8(pads)));
+        const uint32_t counted = static_cast<uint32_t>(_mm256_movemask_epi8(alphabet)) & ((1u << first) - 1);
+        return {i + first, count + SumOfBytes(counters) + __builtin_popcount(counted)};
+      }
+      counters = _mm256_sub_epi8(counters, alphabet);
+      if (block == tail) return {n, count + SumOfBytes(counters)};
+    }
+    count += SumOfBytes(counters);
+  }
+}
+
+// As DecodeSsse3, 32 bytes a step and sixteen near the end.
+ZOVA_KERNEL(ZOVA_TARGET_AVX2)
+KernelProgress DecodeAvx2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
+  Position at;
+  for (;;) {
+    if (at.tryLines) {
+      // Each line's stores reach 61 bytes into the result: 4 past its 57.
+      const int32_t most = MostSteps(end - at.read, kMimeLineBytes, places - at.written - 4, kMimeLineDecoded);
+      const unsigned char* line = in + at.read;
+      unsigned char* o = out + at.written;
+      for (int32_t k = 0; k < most && DecodeMimeLine(line, o); ++k, line += kMimeLineBytes, o += kMimeLineDecoded) {
+      }
+      MoveTo(at, in, line, out, o);
+      at.tryLines = false;
+      at.lineStart = at.read;
+    }
+    if (end - at.read < 16) break;
+    if (end - at.read < 32) {
+      // The text's last blocks of sixteen, stored to the byte.
+      const Classified16 text = Classify16(Load16(in + at.read));
+      const uint32_t alphabet = AlphabetBits16(text.classes);
+      const int first = FirstOutside(alphabet, 16);
+      Store16UpTo(out + at.written, Decode16(text.values), first / 4 * 3, places - at.written);
+      if (!PassBlock(in, at, 16, first, NextAlphabet(alphabet, first, 16))) break;
+      continue;
+    }
+    // Whole blocks of alphabet characters, each in one 32-byte store (eight past its 24), kept to a tight loop
+    // of their own: the common case.
+    const int32_t most = MostSteps(end - at.read, 32, places - at.written - 8, 24);
+    const unsigned char* block = in + at.read;
+    unsigned char* o = out + at.written;
+    uint32_t alphabet = ~0u;
+    for (int32_t k = 0; k < most; ++k, block += 32, o += 24) {
+      const Classified32 text = Classify32(Load32(block));
+      Store32(o, Decode32(text.values));
+      if (!_mm256_testz_si256(text.classes, text.classes)) {
+        alphabet = AlphabetBits32(text.classes);
+        break;
+      }
+    }
+    MoveTo(at, in, block, out, o);
+    if (alphabet == ~0u) {
+      // Out of whole blocks, or of room for their stores: one block more, stored to the byte.
+      if (end - at.read < 32) continue;
+      const Classified32 text = Classify32(Load32(in + at.read));
+      alphabet = AlphabetBits32(text.classes);
+      Store32UpTo(out + at.written, Decode32(text.values), FirstOutside(alphabet, 32) / 4 * 3, places - at.written);
+    }
+    const int first = FirstOutside(alphabet, 32);
+    if (!PassBlock(in, at, 32, first, NextAlphabet(alphabet, first, 32))) break;
+  }
+  return {at.read, at.written};
+}
+
+}  // namespace zova::base64

@@ -1,0 +1,115 @@
+// Base64 decoding with SSSE3: the counting scan and the writing pass, sixteen bytes a step, 76-column lines whole.
+#include "codecs/base64/decode_steps_ssse3.h"
+#include "codecs/common/kernel_attributes.h"
+
+#include <cstring>
+
+namespace zova::base64 {
+namespace {
+
+using namespace decode_steps;
+
+// The sum of the byte counters in `counters`.
+ZOVA_INLINE_SSSE3 int32_t SumOfBytes(__m128i counters) {
+  const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+}
+
+// All ones in bytes 0 to k − 1.
+ZOVA_INLINE_SSSE3 __m128i BytesBefore(int k) {
+  return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(k)),
+                        _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
+// A 76-column line at `line` decoded into `out`, which has room for 61 bytes: four blocks of sixteen
+// characters, then the line's last sixteen. Writes either way, and returns whether it was such a line: 76
+// alphabet characters, then CR LF.
+// (Each store's four zeros are written over by the next, so the line's end goes last.)
+ZOVA_INLINE_SSSE3 bool DecodeMimeLine(const unsigned char* line, unsigned char* out) {
+  __m128i classes = _mm_setzero_si128();
+  for (int k = 0; k < 4; ++k) {
+    const Classified16 block = Classify16(Load16(line + 16 * k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12 * k), Decode16(block.values));
+    classes = _mm_or_si128(classes, block.classes);
+  }
+  classes = _mm_or_si128(classes, DecodeMimeLineEnd(line, out));
+  return AlphabetBits16(classes) == 0xFFFF && LineBreakAt(line + kMimeLineCharacters);
+}
+
+}  // namespace
+
+// Sixteen bytes a step; byte counters of alphabet characters (−1 each from the compare) added up before they
+// could pass 255. The text's last few bytes are read from a copy padded with zeros, which are no alphabet
+// characters and no "=".
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3) Base64Extent ScanSsse3(const unsigned char* in, int32_t n) {
+  constexpr int32_t kStepsPerSum = 255;
+  int32_t count = 0;
+  int32_t i = 0;
+  alignas(16) unsigned char tail[16] = {};
+  for (;;) {
+    __m128i counters = _mm_setzero_si128();
+    for (int32_t step = 0; step < kStepsPerSum; ++step, i += 16) {
+      const unsigned char* block = in + i;
+      if (n - i < 16) {
+        if (i >= n) return {n, count + SumOfBytes(counters)};
+        std::memcpy(tail, in + i, static_cast<size_t>(n - i));
+        block = tail;
+      }
+      const __m128i text = Load16(block);
+      const __m128i alphabet = AlphabetBytes16(Classify16(text).classes);
+      const uint32_t pads = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('='))));
+      if (pads != 0) {
+        const int first = __builtin_ctz(pads);
+        counters = _mm_sub_epi8(counters, _mm_and_si128(alphabet, BytesBefore(first)));
+        return {i + first, count + SumOfBytes(counters)};
+      }
+      counters = _mm_sub_epi8(counters, alphabet);
+      if (block == tail) return {n, count + SumOfBytes(counters)};
+    }
+    count += SumOfBytes(counters);
+  }
+}
+
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
+KernelProgress DecodeSsse3(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
+  Position at;
+  for (;;) {
+    if (at.tryLines) {
+      // Each line's stores reach 61 bytes into the result: 4 past its 57.
+      const int32_t most = MostSteps(end - at.read, kMimeLineBytes, places - at.written - 4, kMimeLineDecoded);
+      const unsigned char* line = in + at.read;
+      unsigned char* o = out + at.written;
+      for (int32_t k = 0; k < most && DecodeMimeLine(line, o); ++k, line += kMimeLineBytes, o += kMimeLineDecoded) {
+      }
+      MoveTo(at, in, line, out, o);
+      at.tryLines = false;
+      at.lineStart = at.read;
+    }
+    if (end - at.read < 16) break;
+    // Whole blocks of alphabet characters, each in one sixteen-byte store (four past its twelve), kept to a
+    // tight loop of their own: the common case.
+    const int32_t most = MostSteps(end - at.read, 16, places - at.written - 4, 12);
+    const unsigned char* block = in + at.read;
+    unsigned char* o = out + at.written;
+    uint32_t alphabet = 0xFFFF;
+    for (int32_t k = 0; k < most; ++k, block += 16, o += 12) {
+      const Classified16 text = Classify16(Load16(block));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), Decode16(text.values));
+      alphabet = AlphabetBits16(text.classes);
+      if (alphabet != 0xFFFF) break;
+    }
+    MoveTo(at, in, block, out, o);
+    if (alphabet == 0xFFFF) {
+      // Out of whole blocks, or of room for their stores: one block more, stored to the byte.
+      if (end - at.read < 16) break;
+      const Classified16 text = Classify16(Load16(in + at.read));
+      alphabet = AlphabetBits16(text.classes);
+      Store16UpTo(out + at.written, Decode16(text.values), FirstOutside(alphabet, 16) / 4 * 3, places - at.written);
+    }
+    const int first = FirstOutside(alphabet, 16);
+    if (!PassBlock(in, at, 16, first, NextAlphabet(alphabet, first, 16))) break;
+  }
+  return {at.read, at.written};
+}
+
+}  // namespace zova::base64

@@ -1,0 +1,51 @@
+// The counting and the writing kernel's loop over blocks, written once for every level. Each kernel file defines,
+// in its anonymous namespace, kWidth, a Decision record (`kept`, a mask of the block's bytes; `takenBack`), Ones
+// and WriteKept for its level; then, after that namespace, sets ZOVA_LOOP_TARGET to the level's target,
+// ZOVA_DECIDE_BLOCK(at, first, carry, decision) to its block decision and ZOVA_COUNT_KERNEL and ZOVA_WRITE_KERNEL
+// to the kernels' names (either may be left out), and includes this. The loops are the kernels' own bodies, and
+// the decision a macro rather than a function: an extra inline level changes how GCC allocates their registers.
+#pragma once
+
+#if !defined(ZOVA_LOOP_TARGET) || !defined(ZOVA_DECIDE_BLOCK)
+#error "set ZOVA_LOOP_TARGET and ZOVA_DECIDE_BLOCK for the including kernel's level"
+#endif
+
+namespace {
+
+// A block and the two bytes after it must lie in the input; the writing kernel also keeps a block's width of
+// places left, what one block's stores may write.
+ZOVA_KERNEL_INLINE(ZOVA_LOOP_TARGET) bool BlockFits(int32_t i, int32_t n) { return n - i >= kWidth + kEscapeReach; }
+
+}  // namespace
+
+#ifdef ZOVA_COUNT_KERNEL
+// See CountKernel in codecs/quoted_printable/decode_kernels.h.
+ZOVA_KERNEL(ZOVA_LOOP_TARGET) KernelProgress ZOVA_COUNT_KERNEL(const unsigned char* in, int32_t i, int32_t n) {
+  const int32_t start = i;
+  BlockCarry carry;
+  int32_t written = 0;
+  for (; BlockFits(i, n); i += kWidth) {
+    Decision decision;
+    if (!ZOVA_DECIDE_BLOCK(in + i, i == start, carry, decision)) break;
+    written += Ones(decision.kept) - decision.takenBack;
+  }
+  return {StopAt(in, start, i, carry), written - carry.heldWhite};
+}
+#endif
+
+#ifdef ZOVA_WRITE_KERNEL
+// See WriteKernel in codecs/quoted_printable/decode_kernels.h.
+ZOVA_KERNEL(ZOVA_LOOP_TARGET)
+KernelProgress ZOVA_WRITE_KERNEL(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room) {
+  const int32_t start = i;
+  BlockCarry carry;
+  int32_t written = 0;
+  for (; BlockFits(i, n) && room - written >= kWidth; i += kWidth) {
+    Decision decision;
+    if (!ZOVA_DECIDE_BLOCK(in + i, i == start, carry, decision)) break;
+    written -= decision.takenBack;
+    written += WriteKept(in + i, decision.kept, out + written);
+  }
+  return {StopAt(in, start, i, carry), written - carry.heldWhite};
+}
+#endif

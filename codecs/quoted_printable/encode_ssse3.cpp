@@ -1,0 +1,218 @@
+// Quoted-printable encoding, SSSE3 kernel: 32-byte blocks classified in two vectors, escapes made by pshufb.
+#include <tmmintrin.h>
+
+#include "codecs/common/kernel_attributes.h"
+#include "codecs/quoted_printable/encode_blocks.h"
+#include "codecs/quoted_printable/encode_kernels.h"
+
+namespace zova::quoted_printable {
+namespace {
+
+namespace steps = encode_steps;
+
+// SSSE3 has no POPCNT.
+using Bits = BitFieldSums;
+
+ZOVA_INLINE_SSSE3 __m128i Bytes(int b) { return _mm_set1_epi8(static_cast<char>(b)); }
+ZOVA_INLINE_SSSE3 __m128i Load16(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+ZOVA_INLINE_SSSE3 void Store16(unsigned char* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
+ZOVA_INLINE_SSSE3 uint32_t Mask(__m128i low, __m128i high) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+}
+
+// A block as two halves of 16 bytes.
+struct Block {
+  __m128i bytes[2];
+  __m128i eventKeys[2];  // see steps::kLastColumn
+  steps::BlockMasks masks;
+};
+
+// One half's classes.
+struct HalfClasses {
+  __m128i copied, pairCR, pairLF, escaped;
+};
+
+ZOVA_INLINE_SSSE3 HalfClasses ClassifyHalf(__m128i x, __m128i before, __m128i next) {
+  // Bytes from 0x80 up are negative as signed bytes, so two signed compares keep "!" (0x21) to "~" (0x7E).
+  const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(x, Bytes(0x20)), _mm_cmplt_epi8(x, Bytes(0x7F)));
+  const __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(x, Bytes(steps::kEscape)), printable);
+  const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(x, Bytes(' ')), _mm_cmpeq_epi8(x, Bytes('\t')));
+  const __m128i lineEndNext =
+      _mm_or_si128(_mm_cmpeq_epi8(next, Bytes(steps::kCR)), _mm_cmpeq_epi8(next, Bytes(steps::kLF)));
+  HalfClasses c;
+  c.copied = _mm_or_si128(plain, _mm_andnot_si128(lineEndNext, white));
+  c.pairCR = _mm_and_si128(_mm_cmpeq_epi8(x, Bytes(steps::kCR)), _mm_cmpeq_epi8(next, Bytes(steps::kLF)));
+  c.pairLF = _mm_and_si128(_mm_cmpeq_epi8(x, Bytes(steps::kLF)), _mm_cmpeq_epi8(before, Bytes(steps::kCR)));
+  c.escaped = _mm_cmpeq_epi8(_mm_or_si128(_mm_or_si128(c.copied, c.pairCR), c.pairLF), _mm_setzero_si128());
+  return c;
+}
+
+// The half's running unit widths, summed in four doubling steps.
+ZOVA_INLINE_SSSE3 __m128i RunningWidths(__m128i width) {
+  width = _mm_add_epi8(width, _mm_slli_si128(width, 1));
+  width = _mm_add_epi8(width, _mm_slli_si128(width, 2));
+  width = _mm_add_epi8(width, _mm_slli_si128(width, 4));
+  return _mm_add_epi8(width, _mm_slli_si128(width, 8));
+}
+
+// The event keys of a half's bytes (see steps::kLastColumn) from their running widths.
+ZOVA_INLINE_SSSE3 __m128i EventKeys(const HalfClasses& c, __m128i widths, __m128i lastCopied) {
+  __m128i keys = _mm_add_epi8(widths, _mm_and_si128(c.escaped, Bytes(steps::kEscapeKeyExtra)));
+  keys = _mm_andnot_si128(_mm_or_si128(c.pairCR, lastCopied), keys);
+  keys = _mm_and_si128(keys, _mm_or_si128(c.copied, c.escaped));
+  return _mm_or_si128(keys, c.pairLF);
+}
+
+// Classifies the 32 bytes at `p`, the 16 bytes before the first half being `before` (those at p - 1 on),
+// reading the one after them too. At the input's end (kAtEnd) only the first `left` are input, and the last of
+// them ends it.
+template <bool kAtEnd>
+ZOVA_INLINE_SSSE3 Block ClassifyBlock(const unsigned char* p, __m128i before, int32_t left) {
+  Block block;
+  block.bytes[0] = Load16(p);
+  block.bytes[1] = Load16(p + 16);
+  HalfClasses c[2] = {ClassifyHalf(block.bytes[0], before, Load16(p + 1)),
+                      ClassifyHalf(block.bytes[1], Load16(p + 15), Load16(p + 17))};
+  __m128i lastCopied[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+  const __m128i width[2] = {_mm_add_epi8(_mm_and_si128(c[0].escaped, Bytes(2)), Bytes(1)),
+                            _mm_add_epi8(_mm_and_si128(c[1].escaped, Bytes(2)), Bytes(1))};
+  int32_t length = steps::kBlock;
+  if constexpr (kAtEnd) {
+    length = left < steps::kBlock ? left : steps::kBlock;
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (int h = 0; h < 2; ++h) {
+      const __m128i input = _mm_cmplt_epi8(index, Bytes(length - 16 * h));
+      // The padding after the input is CR bytes, none of them a pair's LF; what comes after the input counts
+      // for nothing, so the widths need no masking.
+      c[h].copied = _mm_and_si128(c[h].copied, input);
+      c[h].escaped = _mm_and_si128(c[h].escaped, input);
+      // No soft line break after the input's last byte.
+      lastCopied[h] = _mm_and_si128(c[h].copied, _mm_cmpeq_epi8(index, Bytes(left - 1 - 16 * h)));
+    }
+  }
+  const __m128i low = RunningWidths(width[0]);
+  // The second half's widths go on from the first half's total, its byte 15.
+  const __m128i high = _mm_add_epi8(RunningWidths(width[1]), _mm_shuffle_epi8(low, Bytes(15)));
+  block.eventKeys[0] = EventKeys(c[0], low, lastCopied[0]);
+  block.eventKeys[1] = EventKeys(c[1], high, lastCopied[1]);
+  block.masks = {Mask(c[0].escaped, c[1].escaped), Mask(c[0].pairLF, c[1].pairLF), length};
+  return block;
+}
+
+// The bytes whose event key exceeds `threshold` (0 to 170).
+ZOVA_INLINE_SSSE3 uint32_t EventsAbove(const Block& block, int32_t threshold) {
+  const __m128i t = Bytes(threshold);
+  const __m128i zero = _mm_setzero_si128();
+  return ~Mask(_mm_cmpeq_epi8(_mm_subs_epu8(block.eventKeys[0], t), zero),
+               _mm_cmpeq_epi8(_mm_subs_epu8(block.eventKeys[1], t), zero));
+}
+
+// The hex digit of each 4-bit value: "0" + v for 0-9, "0" + 7 + v ("A" to "F") for 10-15.
+ZOVA_INLINE_SSSE3 __m128i HexDigits(__m128i nibbles) {
+  const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, Bytes(9)), Bytes(7));
+  return _mm_add_epi8(_mm_add_epi8(nibbles, Bytes('0')), letters);
+}
+
+// The eight 4-bit fields of `v`, one a 32-bit lane: fields 0-3 in `first`, 4-7 in `second`.
+ZOVA_INLINE_SSSE3 void FieldsToLanes(uint32_t v, __m128i& first, __m128i& second) {
+  const __m128i word = _mm_cvtsi32_si128(static_cast<int>(v));
+  const __m128i evenFields = _mm_and_si128(word, Bytes(0x0F));
+  const __m128i oddFields = _mm_and_si128(_mm_srli_epi16(word, 4), Bytes(0x0F));
+  const __m128i fieldBytes = _mm_unpacklo_epi8(evenFields, oddFields);
+  const __m128i fieldWords = _mm_unpacklo_epi8(fieldBytes, _mm_setzero_si128());
+  first = _mm_unpacklo_epi16(fieldWords, _mm_setzero_si128());
+  second = _mm_unpackhi_epi16(fieldWords, _mm_setzero_si128());
+}
+
+// The plan of the block's eight groups, found four at a time; see steps::ExpandPatterns.
+ZOVA_INLINE_SSSE3 void PlanGroups(uint32_t escapes, uint32_t breaks, steps::GroupPlan& plan) {
+  __m128i m[2], breakBits[2];
+  FieldsToLanes(escapes, m[0], m[1]);
+  FieldsToLanes(breaks, breakBits[0], breakBits[1]);
+  __m128i before = _mm_setzero_si128();  // the output bytes of the groups before
+  for (int h = 0; h < 2; ++h) {
+    // Pattern row b: 0 for no break, 1 + t for one before byte t (a group has one at most).
+    const __m128i b = _mm_shuffle_epi8(_mm_setr_epi8(0, 1, 2, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0), breakBits[h]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan.patternOffset + 4 * h),
+                    _mm_slli_epi32(_mm_add_epi32(_mm_slli_epi32(b, 4), m[h]), 4));
+    // Each group writes 4 bytes, 2 more per escape, 3 more with a break; those before it, summed, are its start.
+    const __m128i escapesInGroup =
+        _mm_shuffle_epi8(_mm_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4), m[h]);
+    const __m128i withBreak = _mm_and_si128(_mm_cmpgt_epi32(b, _mm_setzero_si128()), _mm_set1_epi32(3));
+    const __m128i length =
+        _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(4), withBreak), _mm_add_epi32(escapesInGroup, escapesInGroup));
+    __m128i end = _mm_add_epi32(length, _mm_slli_si128(length, 4));
+    end = _mm_add_epi32(_mm_add_epi32(end, _mm_slli_si128(end, 8)), before);
+    _mm_store_si128(reinterpret_cast<__m128i*>(plan.start + 4 * h), _mm_sub_epi32(end, length));
+    before = _mm_shuffle_epi32(end, 0xFF);
+  }
+}
+
+// Writes one half's four groups, each expanded by one shuffle and stored where its units start, in order, so
+// that each store writes over the bytes the one before left past its units.
+ZOVA_INLINE_SSSE3 void ExpandHalf(__m128i x, const steps::GroupPlan& plan, int first, unsigned char* out) {
+  const __m128i high = HexDigits(_mm_and_si128(_mm_srli_epi16(x, 4), Bytes(0x0F)));
+  const __m128i low = HexDigits(_mm_and_si128(x, Bytes(0x0F)));
+  // The groups' sources: bytes, high digits, low digits, then "=", CR, LF, "=".
+  const __m128i bytesHigh01 = _mm_unpacklo_epi32(x, high);
+  const __m128i bytesHigh23 = _mm_unpackhi_epi32(x, high);
+  const __m128i groupTail = _mm_set1_epi32(steps::kGroupTail);
+  const __m128i lowTail01 = _mm_unpacklo_epi32(low, groupTail);
+  const __m128i lowTail23 = _mm_unpackhi_epi32(low, groupTail);
+  const __m128i source[4] = {_mm_unpacklo_epi64(bytesHigh01, lowTail01), _mm_unpackhi_epi64(bytesHigh01, lowTail01),
+                             _mm_unpacklo_epi64(bytesHigh23, lowTail23), _mm_unpackhi_epi64(bytesHigh23, lowTail23)};
+  const unsigned char* table = &steps::kExpandPatterns.pattern[0][0][0];
+  for (int g = 0; g < 4; ++g) {
+    const __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(table + plan.patternOffset[first + g]));
+    Store16(out + plan.start[first + g], _mm_shuffle_epi8(source[g], pattern));
+  }
+}
+
+ZOVA_INLINE_SSSE3 void ExpandBlock(const Block& block, uint32_t breaks, unsigned char* out) {
+  if ((block.masks.escapes | breaks) == 0) {
+    Store16(out, block.bytes[0]);
+    Store16(out + 16, block.bytes[1]);
+    return;
+  }
+  steps::GroupPlan plan;
+  PlanGroups(block.masks.escapes, breaks, plan);
+  ExpandHalf(block.bytes[0], plan, 0, out);
+  ExpandHalf(block.bytes[1], plan, 4, out);
+}
+
+template <bool kAtEnd, bool kWrite>
+ZOVA_INLINE_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t left, steps::Progress& progress) {
+  const Block block = ClassifyBlock<kAtEnd>(p, before, left);
+  steps::BlockScan scan = steps::StartScan(progress.column, progress.breakBefore);
+  int32_t threshold = 0;
+  while (steps::NeedsCompare<Bits>(scan, block.masks, threshold) &&
+         steps::TakeEvent<Bits>(scan, block.masks, EventsAbove(block, threshold))) {
+  }
+  const int32_t length = steps::EndBlock<Bits>(progress, scan, block.masks);
+  if constexpr (kWrite) {
+    ExpandBlock(block, scan.breaks, progress.out);
+    progress.out += length;
+  }
+}
+
+// The input's first byte has none before it: a zero byte, which is no CR, stands in.
+ZOVA_INLINE_SSSE3 __m128i BytesBeforeFirst(const unsigned char* in) { return _mm_slli_si128(Load16(in), 1); }
+ZOVA_INLINE_SSSE3 __m128i BytesBefore(const unsigned char* p) { return Load16(p - 1); }
+
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_SSSE3
+#include "codecs/quoted_printable/encode_block_loops.h"
+#undef ZOVA_LOOP_TARGET
+
+}  // namespace
+
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3) int64_t CountEncodedSsse3(const unsigned char* in, int32_t n) {
+  return EncodeBlocks<false>(in, n, nullptr);
+}
+
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3) void WriteEncodedSsse3(const unsigned char* in, int32_t n, unsigned char* out) {
+  EncodeBlocks<true>(in, n, out);
+}
+
+}  // namespace zova::quoted_printable

@@ -1,0 +1,65 @@
+// DecodeURLComponent's SSSE3 writing kernel: sixteen bytes a block, escaped bytes made for the whole block by
+// nibble shuffles, the bytes that escapes take squeezed out by one shuffle per eight.
+#include <tmmintrin.h>
+
+#include "codecs/common/kernel_attributes.h"
+#include "codecs/url_component/decode_kernels.h"
+
+namespace zova::url_component {
+namespace {
+
+constexpr int32_t kWidth = kDecodeSsse3Width;
+
+ZOVA_INLINE_SSSE3 __m128i Load(const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); }
+
+// The hex value of each byte, zero for a byte that is no hex digit (see HexNibbleTables).
+ZOVA_INLINE_SSSE3 __m128i HexValues(__m128i x) {
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), nibble);
+  const __m128i digit = _mm_and_si128(_mm_shuffle_epi8(Load(kHexNibbles.high), high),
+                                      _mm_shuffle_epi8(Load(kHexNibbles.low), x));
+  const __m128i value = _mm_add_epi8(_mm_and_si128(x, nibble), _mm_shuffle_epi8(Load(kHexNibbles.add), high));
+  return _mm_andnot_si128(_mm_cmpeq_epi8(digit, _mm_setzero_si128()), value);
+}
+
+// The shuffle that puts each eight's kept bytes first in it.
+ZOVA_INLINE_SSSE3 __m128i KeptFirst(uint32_t kept) {
+  const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes.index[kept & 0xFF]));
+  const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptBytes.index[kept >> 8]));
+  // The upper eight's indices point into the upper half; an index with its top bit set stays one.
+  return _mm_or_si128(_mm_unpacklo_epi64(low, high), _mm_set_epi32(0x08080808, 0x08080808, 0, 0));
+}
+
+}  // namespace
+
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
+KernelProgress DecodeSsse3(const unsigned char* in, int32_t n, unsigned char* out, int32_t room) {
+  constexpr int32_t kReach = kWidth + 2;
+  unsigned char* o = out;
+  int32_t i = 0;
+  uint32_t carry = 0;
+  for (; n - i >= kReach && room - (o - out) >= kWidth; i += kWidth) {
+    const __m128i x = Load(in + i);
+    const __m128i percent = _mm_cmpeq_epi8(x, _mm_set1_epi8('%'));
+    const uint32_t percents = static_cast<uint32_t>(_mm_movemask_epi8(percent));
+    if ((percents | carry) == 0) {  // no "%" and nothing carried: the block as it is
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+      o += kWidth;
+      continue;
+    }
+    const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kWidth>(percents, carry);
+    carry = escapes.carry;
+    // Every "%" gets the byte of an escape from the two bytes after it; those that start none are dropped.
+    const __m128i escaped = _mm_or_si128(_mm_slli_epi16(HexValues(Load(in + i + 1)), 4), HexValues(Load(in + i + 2)));
+    const __m128i bytes = _mm_or_si128(_mm_and_si128(percent, escaped), _mm_andnot_si128(percent, x));
+    const __m128i squeezed = _mm_shuffle_epi8(bytes, KeptFirst(escapes.kept));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), squeezed);
+    o += kKeptBytes.kept[escapes.kept & 0xFF];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_unpackhi_epi64(squeezed, squeezed));
+    o += kKeptBytes.kept[escapes.kept >> 8];
+  }
+  const int32_t read = i + CarriedBytes(carry);
+  return {read, static_cast<int32_t>(o - out)};
+}
+
+}  // namespace zova::url_component

@@ -1,0 +1,159 @@
+// EncodeURLComponent's AVX-512 kernel: 64 bytes a block; each sixteen of them spread to three output bytes each
+// by one byte permute, and the digits of plain bytes squeezed out again by vpcompressb.
+#include <immintrin.h>
+
+#include "codecs/common/kernel_attributes.h"
+#include "codecs/url_component/encode_kernels.h"
+
+namespace zova::url_component {
+namespace {
+
+// A step takes input bytes 16j to 16j + 15 of the block and puts byte t's three candidates at 3t, 3t + 1 and
+// 3t + 2: its first output byte (itself or "%") from `first`, the permute's first source, and its high and low
+// digit from `digits`, the second source (index + 64), which holds the digit pairs of steps 0 and 1 or of 2 and
+// 3 (see EncodeBlock). Steps j and j + 2 differ only in where their first bytes are.
+struct SpreadIndices {
+  alignas(64) unsigned char index[4][64];
+};
+
+constexpr SpreadIndices MakeSpreadIndices() {
+  SpreadIndices spread{};
+  for (int step = 0; step < 4; ++step) {
+    for (int t = 0; t < 16; ++t) {
+      // Pairs of bytes 0-7 of the step's sixteen are in `digits` bytes 16 × (step & 1) on, of bytes 8-15 32 later.
+      const int pair = (t < 8 ? 0 : 32) + 16 * (step & 1) + 2 * (t & 7);
+      spread.index[step][3 * t] = static_cast<unsigned char>(16 * step + t);
+      spread.index[step][3 * t + 1] = static_cast<unsigned char>(64 + pair);
+      spread.index[step][3 * t + 2] = static_cast<unsigned char>(64 + pair + 1);
+    }
+  }
+  return spread;
+}
+constexpr SpreadIndices kSpreadIndices = MakeSpreadIndices();
+
+// The 48 bytes a step spreads to; the permute's last sixteen are not used.
+constexpr __mmask64 kSpreadBytes = (__mmask64{1} << 48) - 1;
+
+// A digit that a plain byte does not write is marked by this bit, which no output byte has: they are all ASCII.
+constexpr char kDropped = char(0x80);
+
+// A sixteen-byte table in all four lanes, for the in-lane byte shuffle. (Built in memory rather than broadcast:
+// GCC 12's broadcast and lane-extract intrinsics start from an "undefined" vector that its warnings take for an
+// uninitialised one.)
+struct LaneTable {
+  alignas(64) unsigned char bytes[64];
+};
+constexpr LaneTable InAllLanes(const unsigned char (&table)[16]) {
+  LaneTable lanes{};
+  for (int k = 0; k < 64; ++k) lanes.bytes[k] = table[k % 16];
+  return lanes;
+}
+constexpr LaneTable kPlainLow = InAllLanes(kPlainNibbles.low);
+constexpr LaneTable kPlainHigh = InAllLanes(kPlainNibbles.high);
+constexpr LaneTable kHexDigits = InAllLanes(kUppercaseHexDigits);
+
+ZOVA_INLINE_AVX512 __m512i Load(const LaneTable& table) { return _mm512_load_si512(table.bytes); }
+
+ZOVA_INLINE_AVX512 __m512i HighNibbles(__m512i x) {
+  return _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(0x0F));
+}
+
+// Not zero in each byte that is plain (see PlainNibbleTables).
+ZOVA_INLINE_AVX512 __m512i PlainFlags(__m512i x, __m512i high) {
+  return _mm512_and_si512(_mm512_shuffle_epi8(Load(kPlainLow), x), _mm512_shuffle_epi8(Load(kPlainHigh), high));
+}
+
+// One step: its sixteen input bytes spread to three candidates each, those that a plain byte does not write
+// squeezed out, the rest stored; `length` is what is left.
+ZOVA_INLINE_AVX512 unsigned char* PutStep(unsigned char* out, __m512i first, __m512i digits, const unsigned char* index,
+                                  uint32_t length) {
+  const __m512i spread = _mm512_permutex2var_epi8(first, _mm512_load_si512(index), digits);
+  const __mmask64 keep = _mm512_mask_testn_epi8_mask(kSpreadBytes, spread, _mm512_set1_epi8(kDropped));
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, spread));
+  return out + length;
+}
+
+// Byte 0 of each 128-bit lane, gathered into bytes 0-3.
+struct LaneStarts {
+  alignas(64) unsigned char index[64];
+};
+constexpr LaneStarts MakeLaneStarts() {
+  LaneStarts starts{};
+  for (int k = 0; k < 4; ++k) starts.index[k] = static_cast<unsigned char>(16 * k);
+  return starts;
+}
+constexpr LaneStarts kLaneStarts = MakeLaneStarts();
+
+// The four steps' output lengths, one a byte: sixteen, and two more for each escaped byte of the step (its
+// 128-bit lane), so 48 less twice the plain ones, which `plainFlags` has not zero. (Found in vectors: in 32-bit
+// code a 64-bit mask reaches general registers only through memory.)
+ZOVA_INLINE_AVX512 uint32_t StepLengths(__m512i plainFlags) {
+  const __m512i plain = _mm512_min_epu8(plainFlags, _mm512_set1_epi8(1));
+  const __m512i eighths = _mm512_sad_epu8(plain, _mm512_setzero_si512());  // plain bytes of each eight
+  const __m512i steps = _mm512_add_epi64(eighths, _mm512_bsrli_epi128(eighths, 8));
+  const __m512i lengths = _mm512_sub_epi8(_mm512_set1_epi8(48), _mm512_add_epi8(steps, steps));
+  const __m512i gathered = _mm512_permutex2var_epi8(lengths, _mm512_load_si512(kLaneStarts.index), lengths);
+  return static_cast<uint32_t>(_mm512_cvtsi512_si32(gathered));
+}
+
+ZOVA_INLINE_AVX512 unsigned char* EncodeBlock(const unsigned char* in, unsigned char* out) {
+  const __m512i x = _mm512_loadu_si512(in);
+  const __m512i high = HighNibbles(x);
+  const __m512i plainFlags = PlainFlags(x, high);
+  const __mmask64 plain = _mm512_test_epi8_mask(plainFlags, plainFlags);
+  const __m512i first = _mm512_mask_blend_epi8(plain, _mm512_set1_epi8('%'), x);
+  const __m512i hexDigits = Load(kHexDigits);
+  const __m512i dropped = _mm512_set1_epi8(kDropped);
+  const __m512i highDigits = _mm512_mask_mov_epi8(_mm512_shuffle_epi8(hexDigits, high), plain, dropped);
+  const __m512i lowDigits =
+      _mm512_mask_mov_epi8(_mm512_shuffle_epi8(hexDigits, _mm512_and_si512(x, _mm512_set1_epi8(0x0F))), plain, dropped);
+  // Digit pairs, in each 128-bit lane L: bytes 16L to 16L + 7 in `pairsLow`, 16L + 8 on in `pairsHigh`; gathered
+  // so that the pairs of lanes 0 and 1 are in one vector and those of 2 and 3 in the other.
+  const __m512i pairsLow = _mm512_unpacklo_epi8(highDigits, lowDigits);
+  const __m512i pairsHigh = _mm512_unpackhi_epi8(highDigits, lowDigits);
+  constexpr __mmask8 kAll = 0xFF;
+  const __m512i digits01 = _mm512_maskz_shuffle_i64x2(kAll, pairsLow, pairsHigh, 0x44);  // low 0, 1, high 0, 1
+  const __m512i digits23 = _mm512_maskz_shuffle_i64x2(kAll, pairsLow, pairsHigh, 0xEE);  // low 2, 3, high 2, 3
+  const uint32_t lengths = StepLengths(plainFlags);
+  out = PutStep(out, first, digits01, kSpreadIndices.index[0], lengths & 0xFF);
+  out = PutStep(out, first, digits01, kSpreadIndices.index[1], lengths >> 8 & 0xFF);
+  out = PutStep(out, first, digits23, kSpreadIndices.index[2], lengths >> 16 & 0xFF);
+  return PutStep(out, first, digits23, kSpreadIndices.index[3], lengths >> 24);
+}
+
+using Counters = __m512i;
+constexpr int32_t kWidth = kEncodeAvx512Width;
+ZOVA_INLINE_AVX512 Counters NoCounts() { return _mm512_setzero_si512(); }
+ZOVA_INLINE_AVX512 Counters CountBlock(Counters counters, const unsigned char* block) {
+  const __m512i x = _mm512_loadu_si512(block);
+  return _mm512_add_epi8(counters, _mm512_min_epu8(PlainFlags(x, HighNibbles(x)), _mm512_set1_epi8(1)));
+}
+ZOVA_INLINE_AVX512 Counters AddToTotal(Counters total, Counters counters) {
+  return _mm512_add_epi64(total, _mm512_sad_epu8(counters, _mm512_setzero_si512()));
+}
+// Eight sums in the 64-bit lanes; the total, and so every part of it, is below 2^31.
+ZOVA_INLINE_AVX512 int32_t TotalOf(Counters total) {
+  alignas(64) uint32_t words[16];
+  _mm512_store_si512(words, total);
+  int32_t sum = 0;
+  for (int lane = 0; lane < 8; ++lane) sum += static_cast<int32_t>(words[2 * lane]);
+  return sum;
+}
+
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX512
+#include "codecs/url_component/encode_count_loop.h"
+#undef ZOVA_LOOP_TARGET
+
+}  // namespace
+
+ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountPlainAvx512(const unsigned char* in, int32_t blocks) {
+  return CountPlainBlocks(in, blocks);
+}
+
+ZOVA_KERNEL(ZOVA_TARGET_AVX512)
+unsigned char* EncodeAvx512(const unsigned char* in, int32_t blocks, unsigned char* out) {
+  for (int32_t k = 0; k < blocks; ++k, in += kEncodeAvx512Width) out = EncodeBlock(in, out);
+  return out;
+}
+
+}  // namespace zova::url_component
