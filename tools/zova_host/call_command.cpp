@@ -63,7 +63,11 @@ int RunCall(const CommandLine& line) {
   MappedArguments mapped = MapArguments(function, line.arguments, host);
   if (!mapped.readsStandardInput) {
     std::string example = name + " @-";
-    for (const std::string& argument : line.arguments) example += " " + ShowText(argument);
+    for (const std::string& argument : line.arguments) {
+      // Appended in two steps: GCC 12 at -O3 takes " " + string for an overlapping copy (a false -Wrestrict).
+      example += ' ';
+      example += ShowText(argument);
+    }
     RefuseUnreadStandardInput(example);
   }
   for (const std::string& note : mapped.notes) std::fprintf(stderr, "zova-host: note: %s\n", note.c_str());
