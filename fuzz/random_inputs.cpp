@@ -19,8 +19,9 @@ std::string_view Palette(Target target) {
   }
 }
 
-// Line lengths that matter to EncodeBase64: none, the smallest, around the default, and odd and negative values.
-constexpr int8_t kLineWraps[] = {0, 1, 3, 4, 5, 7, 8, 72, 76, 77, 79, 80, 127, -1, -4, -5, -127};
+// Line lengths that matter to EncodeBase64: none, the smallest, the common ones (their lines end in a step of
+// eight groups, or after one to seven more), around the default, and odd and negative values.
+constexpr int8_t kLineWraps[] = {0, 1, 3, 4, 5, 7, 8, 52, 64, 72, 76, 77, 79, 80, 100, 127, -1, -4, -5, -127};
 
 // A line length from the whole 32-bit range, in EncodeBase64's input form: -128, then four bytes little-endian.
 // Magnitudes of every size, both signs: a random word shifted right by a random amount.

@@ -67,10 +67,12 @@ int32_t EncodeGroupsInBulk(const unsigned char* in, int32_t groups, unsigned cha
 }
 
 // The result of `n` bytes in lines of `width` characters (none when it is 0 or less): four characters for each
-// group of three bytes begun, and CR LF after every full line.
+// group of three bytes begun, and CR LF after every full line. The body of an input of at most 2^31 - 1 bytes
+// is under 2^32 characters, so it is found in 32-bit unsigned arithmetic: a 64-bit division in 32-bit code is a
+// library call, a few per cent of a small call.
 int64_t EncodedLength(int32_t n, int32_t width) {
-  const int64_t body = (int64_t{n} + 2) / 3 * 4;
-  return width > 0 ? body + 2 * (body / width) : body;
+  const uint32_t body = (static_cast<uint32_t>(n) + 2) / 3 * 4;
+  return width > 0 ? int64_t{body} + 2 * int64_t{body / static_cast<uint32_t>(width)} : int64_t{body};
 }
 
 // The writing pass into the `length` bytes at `out`: the kernel's groups, then the walk's from where it stopped.

@@ -26,22 +26,77 @@ ZOVA_INLINE_AVX2 __m256i Characters(__m256i values) {
 
 // Thirty-two characters for the eight groups at `in`, reading exactly in[0, 24): the low half from a load of
 // in[0, 16) that starts with its four groups, the high half from one of in[8, 24) that ends with its four.
-ZOVA_INLINE_AVX2 void EncodeEight(const unsigned char* in, unsigned char* out) {
+ZOVA_INLINE_AVX2 __m256i EightCharacters(const unsigned char* in) {
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
   const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
   const __m256i spread = _mm256_shuffle_epi8(bytes, _mm256_setr_m128i(SpreadShuffle(0), SpreadShuffle(4)));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Characters(SixBitValues(spread)));
+  return Characters(SixBitValues(spread));
+}
+
+ZOVA_INLINE_AVX2 void EncodeEight(const unsigned char* in, unsigned char* out) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), EightCharacters(in));
 }
 
 #define ZOVA_LINES_TARGET ZOVA_TARGET_AVX2
 #include "codecs/base64/encode_lines.h"
 #undef ZOVA_LINES_TARGET
 
+// Runs whose result reaches this many bytes are written with streaming stores. A result of 16 MiB or more
+// outgrows the last-level cache that one core sees on most processors, so it goes out to memory either way.
+// There an ordinary store first reads each 64-byte line it writes, and a streaming store does not: for each
+// group of 3 bytes in and 4 out, memory then moves 3 + 4 bytes instead of 3 + 4 + 4.
+constexpr int64_t kStreamingResultBytes = int64_t{16} << 20;
+constexpr int32_t kUnit = 32;  // the bytes of one streaming store, at an address that is a multiple of them
+
+// The 32 bytes that start `kShift` bytes before `current`'s: the last kShift of `previous`, then `current`'s.
+// The lanes' own byte shift takes each 16-byte half from the two halves on either side of it.
+template <int kShift>
+ZOVA_INLINE_AVX2 __m256i Joined(__m256i previous, __m256i current) {
+  const __m256i middle = _mm256_permute2x128_si256(previous, current, 0x21);  // previous' high, current's low
+  return _mm256_alignr_epi8(current, middle, 16 - kShift);
+}
+
+// A run of at least 32 groups whose result is written mostly by streaming stores, which take whole aligned
+// 32-byte units; returns how many groups it did (all but fewer than eight). Each step's 32 characters start
+// at an address whose remainder by 32 is the result's own by 4, `kShift`, after the first groups, which go out
+// by ordinary stores (up to fifteen of them, to reach that address); a unit then holds the last kShift
+// characters of one step and the rest from the next. Units that overlap ordinary stores write the same
+// characters again, so their order does not matter. The fence at the end orders the streamed units before
+// every later store, so that another thread that is handed the result sees all of it.
+template <int kShift>
+ZOVA_INLINE_AVX2 int32_t EncodeRunStreaming(const unsigned char* in, int32_t run, unsigned char* out) {
+  // k groups put the next character at out + 4k, which is kShift past a unit when 4k + (out's remainder by
+  // 32) is a multiple of 32 plus kShift, that is when k + (that remainder) / 4 is a multiple of 8.
+  const int32_t unitsQuarter = static_cast<int32_t>(reinterpret_cast<uintptr_t>(out) & (kUnit - 1)) / 4;
+  const int32_t leadGroups = 8 + ((8 - unitsQuarter) & 7);
+  EncodeRun(in, leadGroups, out);
+  int32_t k = leadGroups;
+  __m256i previous = EightCharacters(in + 3 * (k - 8));
+  unsigned char* unit = out + 4 * k - kShift;
+  for (; run - k >= 16; k += 8, unit += kUnit) {
+    const __m256i current = EightCharacters(in + 3 * k);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(unit), Joined<kShift>(previous, current));
+    previous = current;
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * (k - 8)), previous);
+  _mm_sfence();
+  EncodeRun(in + 3 * k, run - k, out + 4 * k);
+  return run;
+}
+
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX2)
 int32_t EncodeAvx2(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
+  if (groupsPerLine == 0 && 4 * int64_t{groups} >= kStreamingResultBytes) {
+    switch (reinterpret_cast<uintptr_t>(out) & 3) {
+      case 0: return EncodeRunStreaming<0>(in, groups, out);
+      case 1: return EncodeRunStreaming<1>(in, groups, out);
+      case 2: return EncodeRunStreaming<2>(in, groups, out);
+      default: return EncodeRunStreaming<3>(in, groups, out);
+    }
+  }
   return EncodeLinesAndRuns(in, groups, out, groupsPerLine);
 }
 
