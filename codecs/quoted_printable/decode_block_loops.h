@@ -1,9 +1,10 @@
 // The counting and the writing kernel's loop over blocks, written once for every level. Each kernel file defines,
 // in its anonymous namespace, kWidth, a Decision record (`kept`, a mask of the block's bytes; `takenBack`), Ones
-// and WriteKept for its level; then, after that namespace, sets ZOVA_LOOP_TARGET to the level's target,
-// ZOVA_DECIDE_BLOCK(at, first, carry, decision) to its block decision and ZOVA_COUNT_KERNEL and ZOVA_WRITE_KERNEL
-// to the kernels' names (either may be left out), and includes this. The loops are the kernels' own bodies, and
-// the decision a macro rather than a function: an extra inline level changes how GCC allocates their registers.
+// (where it counts) and WriteKept for its level; then, after that namespace, sets ZOVA_LOOP_TARGET to the level's
+// target, ZOVA_DECIDE_BLOCK(at, first, carry, decision) to its block decision and ZOVA_COUNT_KERNEL and
+// ZOVA_WRITE_KERNEL to the kernels' names (either may be left out), and includes this. The loops are the kernels'
+// own bodies, and the decision a macro rather than a function: an extra inline level changes how GCC allocates
+// their registers.
 #pragma once
 
 #if !defined(ZOVA_LOOP_TARGET) || !defined(ZOVA_DECIDE_BLOCK)

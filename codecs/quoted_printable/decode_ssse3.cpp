@@ -26,7 +26,6 @@ ZOVA_INLINE_SSSE3 int32_t CompactByShuffles(__m128i values, uint32_t kept, unsig
 }
 
 using Decision = BlockDecision;
-ZOVA_INLINE_SSSE3 int32_t Ones(uint32_t kept) { return OnesWithoutPopcnt(kept); }
 ZOVA_INLINE_SSSE3 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
   return CompactByShuffles(Values(at), kept, out);
 }
