@@ -32,6 +32,20 @@ void AppendWideLineWrap(std::string& input, std::mt19937& random) {
   for (int byte = 0; byte < 4; ++byte) input += char(wide >> (8 * byte));
 }
 
+// Base64 text in lines as encoders write them: one width (any, whole groups or not) with CR LF or LF alone,
+// the first line shorter now and then, and now and then a line of another width.
+void AppendBase64Lines(std::string& input, size_t length, std::mt19937& random) {
+  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const size_t width = 1 + random() % 130;
+  const std::string_view lineEnd = random() % 2 ? "\r\n"sv : "\n"sv;
+  size_t lineWidth = random() % 2 ? 1 + random() % width : width;
+  while (input.size() < length) {
+    for (size_t k = 0; k < lineWidth; ++k) input += kAlphabet[random() % kAlphabet.size()];
+    input += lineEnd;
+    lineWidth = random() % 8 == 0 ? 1 + random() % 130 : width;
+  }
+}
+
 }  // namespace
 
 std::string RandomInput(Target target, std::mt19937& random) {
@@ -62,6 +76,10 @@ std::string RandomInput(Target target, std::mt19937& random) {
                         : roll < 15 ? random() % 64
                         : roll < 19 ? random() % 400
                                     : random() % 70000;
+  if ((picksCodec ? Target(uint8_t(input[0])) : target) == Target::kDecodeBase64 && random() % 4 == 0) {
+    AppendBase64Lines(input, length, random);
+    return input;
+  }
   while (input.size() < length) {
     const unsigned kind = random() % 20;
     if (kind == 0) {

@@ -1,4 +1,5 @@
-// Base64 decoding with AVX2: the counting scan and the writing pass, 32 bytes a step, 76-column lines whole.
+// Base64 decoding with AVX2: the counting scan and the writing pass, 32 bytes a step, 76-column lines whole,
+// breaks inside groups by packing each block's alphabet characters together through a staging buffer.
 #include <cstring>
 
 #include "codecs/base64/decode_steps_ssse3.h"
@@ -64,6 +65,38 @@ ZOVA_INLINE_AVX2 void Store32UpTo(unsigned char* out, __m256i bytes, int32_t cou
   for (int32_t k = 0; k < count; ++k) out[k] = held[k];
 }
 
+// For each 8-bit mask, the byte shuffle that packs the bytes of the set bits to the front of eight, in order;
+// 0x80, which makes a zero, fills the rest (and stays a zero-maker with 8 added for the high eight).
+struct PackShuffles {
+  unsigned char index[256][8];
+  constexpr PackShuffles() : index() {
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      int packed = 0;
+      for (int bit = 0; bit < 8; ++bit) {
+        if (mask >> bit & 1) index[mask][packed++] = static_cast<unsigned char>(bit);
+      }
+      while (packed < 8) index[mask][packed++] = 0x80;
+    }
+  }
+};
+constexpr PackShuffles kPackShuffles;
+
+// The alphabet characters' values among sixteen (their bits set in `alphabet`) appended to staged[0, count):
+// each eight packed by its shuffle, then stored eight bytes wide where the characters before them end (the
+// bytes past a piece's own are written over by the next piece, or are past the count).
+ZOVA_INLINE_AVX2 void Stage16(__m128i values, uint32_t alphabet, unsigned char* staged, int32_t& count) {
+  const uint32_t low = alphabet & 0xFF, high = alphabet >> 8 & 0xFF;
+  const __m128i shuffle =
+      _mm_add_epi8(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackShuffles.index[low])),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackShuffles.index[high]))),
+                   _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
+  const __m128i packed = _mm_shuffle_epi8(values, shuffle);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(staged + count), packed);
+  count += __builtin_popcount(low);
+  _mm_storeh_pd(reinterpret_cast<double*>(staged + count), _mm_castsi128_pd(packed));
+  count += __builtin_popcount(high);
+}
+
 // A 76-column line at `line` decoded into `out`, which has room for 61 bytes: two blocks of 32 characters,
 // then the line's last sixteen. Writes either way, and returns whether it was such a line: 76 alphabet
 // characters, then CR LF. (Each store's zeros are written over by the next, so the line's end goes last.)
@@ -115,7 +148,93 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) Base64Extent ScanAvx2(const unsigned char* in, int
   }
 }
 
-// As DecodeSsse3, 32 bytes a step and sixteen near the end.
+namespace {
+
+// Every alphabet character of the text in order, whatever stands between them (the walk passes over every byte
+// outside the alphabet), as DecodeAvx512 takes them, for text whose line breaks fall inside groups: blocks of
+// characters alone go straight through while none are staged; any other block has its characters packed
+// (Stage16) into a stack buffer, and every 32 staged are decoded to 24 bytes. The staged characters are read
+// back a few blocks after they were stored (kLag), when the stores are done: a load that spans several stores
+// still in flight waits for all of them. The text's last bytes come through a zero-filled copy (zeros are
+// outside the alphabet). The walk takes the last one to three characters, which begin a group the text does
+// not finish.
+ZOVA_KERNEL(ZOVA_TARGET_AVX2)
+KernelProgress DecodeStaged(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
+  constexpr int32_t kBlock = 32, kBlockDecoded = 24;
+  constexpr int32_t kLag = 2 * kBlock;
+  // Staged characters move back to the front once this many are decoded: then fewer than kLag + kBlock remain.
+  constexpr int32_t kMoveBackAt = 512;
+  constexpr int32_t kMoved = kLag + kBlock;
+  // The most staged: a block more than remain, and a decode's 32-byte load and a piece's 8-byte store past it.
+  alignas(32) unsigned char staged[kMoveBackAt + kMoved + 2 * kBlock + 8];
+  int32_t decoded = 0, count = 0;  // staged[decoded, count) are not yet decoded
+  alignas(32) unsigned char tail[kBlock];
+  unsigned char* o = out;
+  const unsigned char* const lastPlace = out + places;
+  int32_t i = 0;
+  for (;;) {
+    if (decoded == count) {
+      // Whole blocks of characters, each in one 32-byte store (eight past its 24), in a tight loop of their own.
+      const int32_t most = MostSteps(end - i, kBlock, static_cast<int32_t>(lastPlace - o) - 8, kBlockDecoded);
+      const unsigned char* block = in + i;
+      for (int32_t k = 0; k < most; ++k, block += kBlock, o += kBlockDecoded) {
+        const Classified32 text = Classify32(Load32(block));
+        if (!_mm256_testz_si256(text.classes, text.classes)) break;
+        Store32(o, Decode32(text.values));
+      }
+      i = static_cast<int32_t>(block - in);
+    }
+    if (i >= end || lastPlace - o < kBlock) break;
+    const unsigned char* block = in + i;
+    if (end - i < kBlock) {
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, in + i, static_cast<size_t>(end - i));
+      block = tail;
+    }
+    const Classified32 text = Classify32(Load32(block));
+    const uint32_t alphabet = AlphabetBits32(text.classes);
+    Stage16(_mm256_castsi256_si128(text.values), alphabet & 0xFFFF, staged, count);
+    Stage16(_mm256_extracti128_si256(text.values, 1), alphabet >> 16, staged, count);
+    i = block == tail ? end : i + kBlock;
+    while (count - decoded >= kBlock + kLag && lastPlace - o >= kBlock) {
+      Store32(o, Decode32(Load32(staged + decoded)));
+      o += kBlockDecoded;
+      decoded += kBlock;
+    }
+    if (decoded >= kMoveBackAt) {
+      for (int32_t k = 0; k < kMoved; k += kBlock) Store32(staged + k, Load32(staged + decoded + k));
+      count -= decoded;
+      decoded = 0;
+    }
+  }
+  // The staged characters' whole groups, as far as the result has room.
+  while (count - decoded >= kBlock && lastPlace - o >= kBlockDecoded) {
+    Store32UpTo(o, Decode32(Load32(staged + decoded)), kBlockDecoded, static_cast<int32_t>(lastPlace - o));
+    o += kBlockDecoded;
+    decoded += kBlock;
+  }
+  const int32_t roomGroups = static_cast<int32_t>(lastPlace - o) / 3;
+  const int32_t groups = (count - decoded) / 4 < roomGroups ? (count - decoded) / 4 : roomGroups;
+  Store32UpTo(o, Decode32(Load32(staged + decoded)), 3 * groups, static_cast<int32_t>(lastPlace - o));
+  o += 3 * groups;
+  return {BeforeLastCharacters(in, i, count - decoded - 4 * groups), static_cast<int32_t>(o - out)};
+}
+
+// DecodeStaged from where the walk would go on (no group begun), in the whole text's terms; with less text
+// left than a few blocks, the walk finishes the group instead, which costs less than setting up the staging.
+constexpr int32_t kStagedLeast = 4 * 32;
+ZOVA_INLINE_AVX2 KernelProgress StagedFrom(const Position& at, const unsigned char* in, int32_t end,
+                                           unsigned char* out, int32_t places) {
+  if (end - at.read < kStagedLeast) return {at.read, at.written};
+  const KernelProgress rest = DecodeStaged(in + at.read, end - at.read, out + at.written, places - at.written);
+  return {at.read + rest.read, at.written + rest.written};
+}
+
+}  // namespace
+
+// As DecodeSsse3, 32 bytes a step and sixteen near the end, until a byte outside the alphabet stands inside a
+// group: the rest then goes through DecodeStaged, which takes breaks anywhere (a line form whose breaks fall
+// inside groups would otherwise hand each one to the walk).
 ZOVA_KERNEL(ZOVA_TARGET_AVX2)
 KernelProgress DecodeAvx2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
   Position at;
@@ -138,7 +257,9 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t end, unsigned char* o
       const uint32_t alphabet = AlphabetBits16(text.classes);
       const int first = FirstOutside(alphabet, 16);
       Store16UpTo(out + at.written, Decode16(text.values), first / 4 * 3, places - at.written);
-      if (!PassBlock(in, at, 16, first, NextAlphabet(alphabet, first, 16))) break;
+      if (!PassBlock(in, at, 16, first, NextAlphabet(alphabet, first, 16))) {
+        return StagedFrom(at, in, end, out, places);
+      }
       continue;
     }
     // Whole blocks of alphabet characters, each in one 32-byte store (eight past its 24), kept to a tight loop
@@ -164,7 +285,9 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t end, unsigned char* o
       Store32UpTo(out + at.written, Decode32(text.values), FirstOutside(alphabet, 32) / 4 * 3, places - at.written);
     }
     const int first = FirstOutside(alphabet, 32);
-    if (!PassBlock(in, at, 32, first, NextAlphabet(alphabet, first, 32))) break;
+    if (!PassBlock(in, at, 32, first, NextAlphabet(alphabet, first, 32))) {
+      return StagedFrom(at, in, end, out, places);
+    }
   }
   return {at.read, at.written};
 }

@@ -1,9 +1,10 @@
 // Base64 decoding with AVX-512 VBMI: the counting scan and the writing pass, 64 bytes a step by byte permutes,
-// 76-column lines whole, the ends of the text through masked loads.
+// any line form by packing each block's alphabet characters together, the ends of the text through masked loads.
 // GCC 12 takes the deliberately undefined pass-through operand inside its own AVX-512 permute intrinsics for
 // an uninitialised read; clang has no such warning to silence.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include "codecs/base64/decode_steps_ssse3.h"
 #include "codecs/common/kernel_attributes.h"
@@ -67,36 +68,27 @@ ZOVA_INLINE_AVX512 __m512i Decode64(__m512i values, const Tables& tables) {
   return _mm512_permutexvar_epi8(tables.pack, bits);
 }
 
-// A 76-column line at `line` decoded into `out`, which has room for 64 bytes: one block of 64 characters,
-// then the line's last sixteen. Writes either way, and returns whether it was such a line: 76 alphabet
-// characters, then CR LF. (Wider overlapping steps, two blocks of 64, make a line's stores reach further, and
-// writing the extra bytes costs more than the narrower step's work where the result is not in the cache.)
-constexpr int32_t kMimeLineReach = 64;
-ZOVA_INLINE_AVX512
-bool DecodeMimeLine(const unsigned char* line, unsigned char* out, const Tables& tables) {
-  const Classified64 block = Classify64(_mm512_loadu_si512(line), tables);
-  _mm512_storeu_si512(out, Decode64(block.values, tables));
-  const __m128i endClasses = DecodeMimeLineEnd(line, out);
-  return _kortestz_mask64_u8(block.outside, block.outside) && AlphabetBits16(endClasses) == 0xFFFF &&
-         LineBreakAt(line + kMimeLineCharacters);
+// Entry j is j mod 64: the 64 entries from 64 − p, as a byte permute's indices, move every byte of a register
+// p places up, the top p round to the bottom.
+struct RotateIndex {
+  unsigned char index[128];
+  constexpr RotateIndex() : index() {
+    for (int j = 0; j < 128; ++j) index[j] = static_cast<unsigned char>(j % 64);
+  }
+};
+constexpr RotateIndex kRotateIndex;
+ZOVA_INLINE_AVX512 __m512i RotateUp(__m512i bytes, int32_t places) {
+  return _mm512_permutexvar_epi8(_mm512_loadu_si512(kRotateIndex.index + 64 - places), bytes);
 }
 
-// FirstOutside and NextAlphabet for a block of up to 64 bytes, its alphabet mask in two halves.
-ZOVA_INLINE_AVX512 int FirstOutside64(uint32_t low, uint32_t high, int width) {
-  if (low != ~0u) return __builtin_ctz(~low) < width ? __builtin_ctz(~low) : width;
-  if (high != ~0u) return 32 + __builtin_ctz(~high) < width ? 32 + __builtin_ctz(~high) : width;
-  return width;
-}
-ZOVA_INLINE_AVX512 int NextAlphabet64(uint32_t low, uint32_t high, int first, int width) {
-  int next = width;
-  if (first < 32 && (low >> first) != 0) {
-    next = first + __builtin_ctz(low >> first);
-  } else if (first < 32 && high != 0) {
-    next = 32 + __builtin_ctz(high);
-  } else if (first >= 32 && first < 64 && (high >> (first - 32)) != 0) {
-    next = first + __builtin_ctz(high >> (first - 32));
-  }
-  return next < width ? next : width;
+// How many of a block's 64 bytes are alphabet characters, from the high bits of its values OR its bytes (see
+// Classify64), taken to general registers a half at a time: a 64-bit mask would go through memory in 32-bit
+// code, and its two halves read back from there wait for the store.
+ZOVA_INLINE_AVX512 int32_t AlphabetCount(__m512i values, __m512i text) {
+  const __m512i marked = _mm512_or_si512(values, text);
+  const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm512_castsi512_si256(marked)));
+  const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm512_extracti64x4_epi64(marked, 1)));
+  return 64 - __builtin_popcount(low) - __builtin_popcount(high);
 }
 
 }  // namespace
@@ -134,58 +126,65 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) Base64Extent ScanAvx512(const unsigned char* in,
   }
 }
 
-// As DecodeSsse3, 64 bytes a step, the text's last ones from a masked load as in ScanAvx512.
+// Every alphabet character of the text in order, whatever stands between them (the walk passes over every byte
+// outside the alphabet): each block's characters are packed together (vpcompressb) and joined to those held
+// from earlier blocks, and each 64 held are decoded to 48 bytes. So line breaks of any form, wherever they
+// fall in a group, cost one pack and one join a block, and a block of characters only while none are held
+// costs nothing more. The text's last bytes come from a masked load (zeros, which are outside the alphabet,
+// in place of the bytes not loaded). At the end the held whole groups are decoded, and the walk takes the last
+// one to three characters, which begin a group the text does not finish: the kernel gives back where they stand.
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
 KernelProgress DecodeAvx512(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
   const Tables tables{_mm512_loadu_si512(kSevenBitValues.value), _mm512_loadu_si512(kSevenBitValues.value + 64),
                       _mm512_loadu_si512(kPackIndex.index)};
-  Position at;
-  for (;;) {
-    if (at.tryLines) {
-      const int32_t most = MostSteps(end - at.read, kMimeLineBytes,
-                                     places - at.written - (kMimeLineReach - kMimeLineDecoded), kMimeLineDecoded);
-      const unsigned char* line = in + at.read;
-      unsigned char* o = out + at.written;
-      for (int32_t k = 0; k < most && DecodeMimeLine(line, o, tables);
-           ++k, line += kMimeLineBytes, o += kMimeLineDecoded) {
-      }
-      MoveTo(at, in, line, out, o);
-      at.tryLines = false;
-      at.lineStart = at.read;
-    }
-    if (end - at.read <= 0) break;
-    // Whole blocks of alphabet characters, each in one 64-byte store (sixteen past its 48), kept to a tight loop
-    // of their own: the common case.
-    const int32_t most = MostSteps(end - at.read, 64, places - at.written - 16, 48);
-    const unsigned char* block = in + at.read;
-    unsigned char* o = out + at.written;
-    bool whole = true;
-    for (int32_t k = 0; k < most; ++k, block += 64, o += 48) {
+  constexpr int32_t kBlockDecoded = 48;  // sixteen groups
+  const __mmask64 decodedBytes = FirstBytesMask(kBlockDecoded);
+  __m512i held = _mm512_setzero_si512();  // the 6-bit values of characters not yet decoded, in order
+  int32_t heldCount = 0;                  // fewer than 64
+  unsigned char* o = out;
+  const unsigned char* const lastPlace = out + places;
+  int32_t i = 0;
+  while (i < end && lastPlace - o >= kBlockDecoded) {
+    // While none are held, whole blocks of characters in a tight loop of their own, each in one 64-byte store
+    // (sixteen past its 48): the common case. (A masked store costs several times a plain one on some
+    // processors; only the last blocks of the result take one.)
+    const unsigned char* block = in + i;
+    const int32_t most = heldCount == 0 ? MostSteps(end - i, 64, static_cast<int32_t>(lastPlace - o) - 16, 48) : 0;
+    for (int32_t k = 0; k < most; ++k, block += 64, o += kBlockDecoded) {
       const Classified64 text = Classify64(_mm512_loadu_si512(block), tables);
+      if (!_kortestz_mask64_u8(text.outside, text.outside)) break;
       _mm512_storeu_si512(o, Decode64(text.values, tables));
-      if (!_kortestz_mask64_u8(text.outside, text.outside)) {
-        whole = false;
-        break;
-      }
     }
-    MoveTo(at, in, block, out, o);
-    // The block the loop stopped at (again), or one more after it, this one stored to the byte: the last
-    // bytes of the text (loaded masked) or of the result.
-    const int32_t left = end - at.read;
-    if (whole && left <= 0) break;
-    const int width = left < 64 ? left : 64;
+    i = static_cast<int32_t>(block - in);
+    if (i >= end || lastPlace - o < kBlockDecoded) break;
+    const int32_t left = end - i;
     const __m512i bytes =
-        width < 64 ? _mm512_maskz_loadu_epi8(FirstBytesMask(width), in + at.read) : _mm512_loadu_si512(in + at.read);
+        left < 64 ? _mm512_maskz_loadu_epi8(FirstBytesMask(left), in + i) : _mm512_loadu_si512(in + i);
     const Classified64 text = Classify64(bytes, tables);
-    const __mmask64 alphabet = _knot_mask64(text.outside);
-    const uint32_t low = LowHalf(alphabet), high = HighHalf(alphabet);
-    const int first = FirstOutside64(low, high, width);
-    if (whole) {
-      _mm512_mask_storeu_epi8(out + at.written, FirstBytesMask(first / 4 * 3), Decode64(text.values, tables));
+    const __m512i packed = RotateUp(_mm512_maskz_compress_epi8(_knot_mask64(text.outside), text.values), heldCount);
+    const __m512i joined = _mm512_mask_blend_epi8(FirstBytesMask(heldCount), packed, held);
+    heldCount += AlphabetCount(text.values, bytes);
+    i += 64;
+    if (heldCount < 64) {
+      held = joined;
+      continue;
     }
-    if (!PassBlock(in, at, width, first, NextAlphabet64(low, high, first, width))) break;
+    const __m512i decoded = Decode64(joined, tables);
+    if (lastPlace - o >= 64) {
+      _mm512_storeu_si512(o, decoded);
+    } else {
+      _mm512_mask_storeu_epi8(o, decodedBytes, decoded);
+    }
+    o += kBlockDecoded;
+    // The characters past the 64 decoded are the block's last ones, now at the bottom of `packed`.
+    held = packed;
+    heldCount -= 64;
   }
-  return {at.read, at.written};
+  const int32_t roomGroups = static_cast<int32_t>(lastPlace - o) / 3;
+  const int32_t groups = heldCount / 4 < roomGroups ? heldCount / 4 : roomGroups;
+  _mm512_mask_storeu_epi8(o, FirstBytesMask(3 * groups), Decode64(held, tables));
+  o += 3 * groups;
+  return {BeforeLastCharacters(in, i < end ? i : end, heldCount - 4 * groups), static_cast<int32_t>(o - out)};
 }
 
 }  // namespace zova::base64

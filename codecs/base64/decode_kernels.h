@@ -143,4 +143,15 @@ constexpr bool HighBytesAreOutside() {
 }
 static_assert(HighBytesAreOutside());
 
+// Where the last `count` alphabet characters of in[0, end) begin: a kernel that packs characters together
+// gives back the ones that do not fill a group there, for the walk to place.
+inline int32_t BeforeLastCharacters(const unsigned char* in, int32_t end, int32_t count) {
+  int32_t at = end;
+  while (count > 0) {
+    const unsigned char c = in[--at];
+    if (((kSevenBitValues.value[c & 0x7F] | c) & 0x80) == 0) --count;
+  }
+  return at;
+}
+
 }  // namespace zova::base64

@@ -211,6 +211,41 @@ TEST_F(Base64KernelTest, DecodeLinesThatStopBeingMimeLines) {
   Check(kDecodeBase64, inputs);
 }
 
+// Lines of every width from 1 to 130 characters, whole groups or not, ended by CR LF or LF alone, the first
+// line shorter so that the breaks fall at every place within a group, and texts ending at several places of
+// a line; then lines whose widths change from line to line. Whatever the form, every character in order
+// counts, and the line ends are passed over wherever they stand.
+TEST_F(Base64KernelTest, DecodeEveryLineForm) {
+  auto broken = [](const std::string& oneLine, const std::vector<size_t>& widths, std::string_view lineEnd) {
+    std::string text;
+    size_t line = 0;
+    for (size_t at = 0; at < oneLine.size(); ++line) {
+      const size_t width = widths[std::min(line, widths.size() - 1)];
+      text += oneLine.substr(at, width);
+      at += width;
+      if (at <= oneLine.size()) text += lineEnd;
+    }
+    return text;
+  };
+  std::vector<Input> inputs;
+  for (std::string_view lineEnd : {std::string_view("\r\n"), std::string_view("\n")}) {
+    for (size_t width = 1; width <= 130; ++width) {
+      for (size_t firstShorter : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, width / 2}) {
+        if (firstShorter >= width) continue;
+        for (size_t length : {size_t{61}, size_t{400}, size_t{403}, size_t{1026}}) {
+          inputs.push_back({broken(AlphabetText(length), {width - firstShorter, width}, lineEnd)});
+        }
+      }
+    }
+    for (int text = 0; text < 200; ++text) {
+      std::vector<size_t> widths;
+      for (int line = 0; line < 40; ++line) widths.push_back(1 + random_() % 100);
+      inputs.push_back({broken(AlphabetText(300 + random_() % 2000), widths, lineEnd)});
+    }
+  }
+  Check(kDecodeBase64, inputs);
+}
+
 // The encoder's 76-column text of every length from a few lines on: the decoded result ends at every place
 // within and after the last line, so the line kernels run out of room for their wide stores at every offset
 // and the rest goes byte-exact.
