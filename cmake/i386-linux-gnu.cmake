@@ -17,6 +17,10 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_LIBRARY_PATH /usr/lib/i386-linux-gnu)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)
-# Before CMake tries the compilers: a missing multilib gets a message that says what to install.
-include("${CMAKE_CURRENT_LIST_DIR}/i386-toolchain-check.cmake")
-zova_check_i386_toolchain("${CMAKE_C_COMPILER}" "${CMAKE_CXX_COMPILER}")
+# Before CMake tries the compilers: a missing multilib gets a message that says what to install. The compiler
+# tests' own projects read this file again without the compiler names; the outer configure has checked by then.
+get_property(zova_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
+if(NOT zova_in_try_compile)
+  include("${CMAKE_CURRENT_LIST_DIR}/i386-toolchain-check.cmake")
+  zova_check_i386_toolchain("${CMAKE_C_COMPILER}" "${CMAKE_CXX_COMPILER}")
+endif()
