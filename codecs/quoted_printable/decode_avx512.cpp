@@ -79,30 +79,6 @@ bool DecideAnyBlock(const unsigned char* at, Mask takenAhead, BlockCarry& carry,
   return true;
 }
 
-// A plain block (DecidePlain in codecs/quoted_printable/decode_blocks.h, which says which) on 64-bit masks.
-ZOVA_INLINE_AVX512
-bool DecidePlain64(const unsigned char* at, bool first, BlockCarry& carry, Mask* kept, int32_t* takenBack) {
-  const __m512i bytes = Load(at), next = Load(at + 1);
-  const Mask equals = Where(bytes, '='), cr = Where(bytes, '\r'), lf = Where(bytes, '\n');
-  const Mask white = _kor_mask64(Where(bytes, ' '), Where(bytes, '\t'));
-  const Mask lineEndNext = _kor_mask64(Where(next, '\r'), Where(next, '\n'));
-  const Mask afterEquals = _kshiftli_mask64(equals, 1);
-  const Mask lfAfterBreakCr = _kshiftli_mask64(_kand_mask64(afterEquals, cr), 1);
-  // An "=" in the last two bytes shows as a bit shifted out of the block by one or two places.
-  const Mask lastTwo = _kshiftli_mask64(FromLow32(3), kWidth - 2);
-  const Mask notPlain = _kor_mask64(
-      _kor_mask64(_kand_mask64(equals, lastTwo), _kandn_mask64(_kor_mask64(cr, lf), afterEquals)),
-      _kor_mask64(_kandn_mask64(lf, lfAfterBreakCr), _kand_mask64(white, lineEndNext)));
-  if (_kortestz_mask64_u8(notPlain, notPlain) == 0) return false;
-  const uint32_t whiteHigh = High32(white);
-  if (whiteHigh == ~uint32_t{0}) return false;  // the run at the end is read off the second half alone
-  if (!first && (at[-1] == '=' || at[-2] == '=')) return false;
-  *kept = _knot_mask64(_kor_mask64(_kor_mask64(equals, afterEquals), lfAfterBreakCr));
-  *takenBack = at[0] == '\r' || at[0] == '\n' ? carry.heldWhite : 0;
-  carry.heldWhite = __builtin_clz(~whiteHigh);
-  return true;
-}
-
 // The usual blocks (codecs/quoted_printable/decode_blocks.h says which, and how they are decided) by table: each
 // byte's decision is looked up from a code of the classes of its neighbours, and a block with a byte outside the
 // cases the code covers is unusual. Each class is looked up in a table of 64 by the byte's value, values from 63
@@ -154,7 +130,6 @@ ZOVA_INLINE_AVX512 __m512i ClassCode(const unsigned char* at, const unsigned cha
 // that is not white space in its second half, whose 32 bits alone give the run at its end.
 ZOVA_INLINE_AVX512
 bool DecideBlock64(const unsigned char* at, bool first, BlockCarry& carry, Mask* kept, int32_t* takenBack) {
-  if (DecidePlain64(at, first, carry, kept, takenBack)) return true;
   if (!first) {
     const __m512i code = _mm512_ternarylogic_epi32(ClassCode(at, kCodes.itself), ClassCode(at - 1, kCodes.before),
                                                    ClassCode(at - 2, kCodes.twoBefore), 0xFE);  // a | b | c
@@ -202,19 +177,10 @@ struct Decision {
   Mask kept;
   int32_t takenBack;
 };
-// A block whose kept bytes hold no escape's "=" (most do: every "=" of a block of plain text and soft line breaks
-// vanishes) is stored as it is, or compacted without the escapes' values; any other with them.
+// Every block compacted with the escapes' values, even one that keeps every byte: vpcompressb costs less than
+// the branch that would tell such blocks apart, mispredicted on text where escapes come and go (measured).
 ZOVA_INLINE_AVX512 int32_t WriteKept(const unsigned char* at, Mask kept, unsigned char* out) {
-  const __m512i bytes = Load(at);
-  if (_ktestz_mask64_u8(kept, Where(bytes, '=')) != 0) {
-    if (_kortestc_mask64_u8(kept, kept) != 0) {
-      _mm512_storeu_si512(out, bytes);
-      return kWidth;
-    }
-    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, bytes));
-  } else {
-    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, Values(at)));
-  }
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, Values(at)));
   return Ones(kept);
 }
 

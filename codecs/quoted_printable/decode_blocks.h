@@ -132,11 +132,12 @@ ZOVA_PER_BYTE bool DecidePlain(const unsigned char* at, bool first, const OwnCla
   const uint32_t lineEnds = c.cr | c.lf;
   const uint32_t afterEquals = (c.equals << 1) & kAll;
   const uint32_t lfAfterBreakCr = ((afterEquals & c.cr) << 1) & kAll;
-  const bool softBreaksOnly = (c.equals & kLastTwo) == 0 && (afterEquals & ~lineEnds) == 0 &&
-                              (lfAfterBreakCr & ~c.lf) == 0;
   const uint32_t lineEndAfter = at[kWidth] == '\r' || at[kWidth] == '\n' ? 1u << (kWidth - 1) : 0;
   const uint32_t lineEndNext = (lineEnds >> 1) | lineEndAfter;
-  if (!softBreaksOnly || (c.white & lineEndNext) != 0 || c.white == kAll) return false;
+  // One test of every condition at once: a branch each would be mispredicted on text dense with escapes.
+  const uint32_t notPlain = (c.equals & kLastTwo) | (afterEquals & ~lineEnds) | (lfAfterBreakCr & ~c.lf) |
+                            (c.white & lineEndNext) | (c.white == kAll ? 1u : 0u);
+  if (notPlain != 0) return false;
   if (!first && (at[-1] == '=' || at[-2] == '=')) return false;
   decision.kept = ~(c.equals | afterEquals | lfAfterBreakCr) & kAll;
   CarryUsual<kWidth>(at, c.white, carry, decision);
