@@ -137,6 +137,14 @@ constexpr zova::KernelRow<qp::DecodeKernels> kKernelRows[] = {
 };
 
 // The chain from the chosen row down: each row below whose blocks are narrower than the last one taken.
+constexpr int WidthsFromTop() {
+  int widths = 0;
+  for (int32_t last = 0; const auto& row : kKernelRows) {
+    if (widths == 0 || row.kernels.reach < last) ++widths, last = row.kernels.reach;
+  }
+  return widths;
+}
+static_assert(WidthsFromTop() <= kMostKernels, "a chain holds one kernel for each block width");
 void FillChain(const qp::DecodeKernels& chosen, KernelChain& chain) {
   int taken = 0;
   bool below = false;
