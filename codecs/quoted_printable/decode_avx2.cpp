@@ -26,13 +26,10 @@ ZOVA_INLINE_AVX2 uint32_t Bits(__m256i flags) {
 // Decides the block at `at`, or returns false, carry unchanged, where the walk must take over at its start;
 // `first`: the kernel's first block, whose bytes before belong to the walk. A usual block
 // (codecs/quoted_printable/decode_blocks.h) is decided from byte compares of the block loaded at four offsets;
-// any other by DecideBlock. A plain block, the most common, needs the compares of the block's own bytes alone.
+// any other by DecideBlock.
 ZOVA_INLINE_AVX2
 bool DecideBlock32(const unsigned char* at, bool first, BlockCarry& carry, BlockDecision& decision) {
   const __m256i bytes = Load(at), next = Load(at + 1);
-  const OwnClasses own{Bits(Is(bytes, '=')), Bits(Is(bytes, '\r')), Bits(Is(bytes, '\n')),
-                       Bits(_mm256_or_si256(Is(bytes, ' '), Is(bytes, '\t')))};
-  if (DecidePlain<kWidth>(at, first, own, carry, decision)) return true;
   if (!first) {
     const __m256i before = Load(at - 1), twoBefore = Load(at - 2);
     const __m256i equals = Is(bytes, '=');
@@ -99,16 +96,8 @@ ZOVA_INLINE_AVX2 int32_t Compact(__m256i values, uint32_t kept, unsigned char* o
 
 using Decision = BlockDecision;
 ZOVA_INLINE_AVX2 int32_t Ones(uint32_t kept) { return __builtin_popcount(kept); }
-// A block whose kept bytes hold no escape's "=" (most do: every "=" of a block of plain text and soft line breaks
-// vanishes) is stored as it is, or compacted without the escapes' values; any other with them.
 ZOVA_INLINE_AVX2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
-  const __m256i bytes = Load(at);
-  if ((kept & Bits(Is(bytes, '='))) != 0) return Compact(Values(at), kept, out);
-  if (kept == ~uint32_t{0}) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
-    return kWidth;
-  }
-  return Compact(bytes, kept, out);
+  return Compact(Values(at), kept, out);
 }
 
 }  // namespace

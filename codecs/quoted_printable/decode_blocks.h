@@ -47,10 +47,6 @@ struct BlockClasses {
   uint32_t lfAfterNext;     // bit p: byte p + 2 is LF
 };
 
-struct OwnClasses {
-  uint32_t equals, cr, lf, white;  // of the block's own bytes
-};
-
 struct BlockDecision {
   uint32_t kept;      // bit p: the block writes byte p (an escape's "=" standing for its byte), in order
   int32_t takenBack;  // bytes of held white space written before this block that a line end here drops
@@ -117,31 +113,6 @@ ZOVA_PER_BYTE void CarryUsual(const unsigned char* at, uint32_t white, BlockCarr
   constexpr uint32_t kAll = ~uint32_t{0} >> (32 - kWidth);
   decision.takenBack = at[0] == '\r' || at[0] == '\n' ? carry.heldWhite : 0;
   carry.heldWhite = __builtin_clz(~white & kAll) - (32 - kWidth);
-}
-
-// Most blocks of mail text are plain: no "=" in the two bytes before them, no white space right before a line
-// end (the byte after the block counted), not all white space, and each "=" in them the start of a soft line break
-// ("=" LF or "=" CR LF) that lies in the block. A plain block writes its bytes but for its soft breaks; it is
-// decided from the classes of its own bytes and the byte after it, without the bytes before (but for "=") or the
-// escapes' characters. Gives false, nothing changed, for a block that is not plain.
-template <int kWidth>
-ZOVA_PER_BYTE bool DecidePlain(const unsigned char* at, bool first, const OwnClasses& c, BlockCarry& carry,
-                               BlockDecision& decision) {
-  constexpr uint32_t kAll = ~uint32_t{0} >> (32 - kWidth);
-  constexpr uint32_t kLastTwo = 3u << (kWidth - 2);  // an "=" there would take bytes of the next block
-  const uint32_t lineEnds = c.cr | c.lf;
-  const uint32_t afterEquals = (c.equals << 1) & kAll;
-  const uint32_t lfAfterBreakCr = ((afterEquals & c.cr) << 1) & kAll;
-  const uint32_t lineEndAfter = at[kWidth] == '\r' || at[kWidth] == '\n' ? 1u << (kWidth - 1) : 0;
-  const uint32_t lineEndNext = (lineEnds >> 1) | lineEndAfter;
-  // One test of every condition at once: a branch each would be mispredicted on text dense with escapes.
-  const uint32_t notPlain = (c.equals & kLastTwo) | (afterEquals & ~lineEnds) | (lfAfterBreakCr & ~c.lf) |
-                            (c.white & lineEndNext) | (c.white == kAll ? 1u : 0u);
-  if (notPlain != 0) return false;
-  if (!first && (at[-1] == '=' || at[-2] == '=')) return false;
-  decision.kept = ~(c.equals | afterEquals | lfAfterBreakCr) & kAll;
-  CarryUsual<kWidth>(at, c.white, carry, decision);
-  return true;
 }
 
 // Where the walk goes on when the kernel, which started at `start`, stops before the block at `i`: at the start of

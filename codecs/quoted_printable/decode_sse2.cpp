@@ -29,7 +29,7 @@ ZOVA_INLINE_SSE2 int32_t CompactByBytes(__m128i values, uint32_t kept, unsigned 
 using Decision = BlockDecision;
 ZOVA_INLINE_SSE2 int32_t Ones(uint32_t kept) { return OnesWithoutPopcnt(kept); }
 ZOVA_INLINE_SSE2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
-  return CompactByBytes(KeptValues(at, kept), kept, out);
+  return CompactByBytes(Values(at), kept, out);
 }
 
 }  // namespace

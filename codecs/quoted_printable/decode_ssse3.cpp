@@ -28,12 +28,7 @@ ZOVA_INLINE_SSSE3 int32_t CompactByShuffles(__m128i values, uint32_t kept, unsig
 using Decision = BlockDecision;
 ZOVA_INLINE_SSSE3 int32_t Ones(uint32_t kept) { return OnesWithoutPopcnt(kept); }
 ZOVA_INLINE_SSSE3 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
-  const __m128i values = KeptValues(at, kept);
-  if (kept == 0xFFFF) {  // a block that keeps every byte is stored whole
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
-    return kWidth;
-  }
-  return CompactByShuffles(values, kept, out);
+  return CompactByShuffles(Values(at), kept, out);
 }
 
 }  // namespace

@@ -26,13 +26,10 @@ ZOVA_INLINE_SSE2 uint32_t Bits(__m128i flags) {
 // Decides the block at `at`, or returns false, carry unchanged, where the walk must take over at its start;
 // `first`: the kernel's first block, whose bytes before belong to the walk. A usual block
 // (codecs/quoted_printable/decode_blocks.h) is decided from byte compares of the block loaded at four offsets;
-// any other by DecideBlock. A plain block, the most common, needs the compares of the block's own bytes alone.
+// any other by DecideBlock.
 ZOVA_INLINE_SSE2
 bool DecideBlock16(const unsigned char* at, bool first, BlockCarry& carry, BlockDecision& decision) {
   const __m128i bytes = Load(at), next = Load(at + 1);
-  const OwnClasses own{Bits(Is(bytes, '=')), Bits(Is(bytes, '\r')), Bits(Is(bytes, '\n')),
-                       Bits(_mm_or_si128(Is(bytes, ' '), Is(bytes, '\t')))};
-  if (DecidePlain<kSseBlock>(at, first, own, carry, decision)) return true;
   if (!first) {
     const __m128i before = Load(at - 1), twoBefore = Load(at - 2);
     const __m128i equals = Is(bytes, '=');
@@ -77,13 +74,6 @@ ZOVA_INLINE_SSE2 __m128i Values(const unsigned char* at) {
   const __m128i escaped = _mm_or_si128(_mm_slli_epi16(HexValues(Load(at + 1)), 4), HexValues(Load(at + 2)));
   const __m128i isEquals = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='));
   return _mm_or_si128(_mm_and_si128(isEquals, escaped), _mm_andnot_si128(isEquals, bytes));
-}
-
-// The block's bytes as the kept ones are written: as they are when no kept byte is an escape's "=" (most blocks:
-// every "=" of a block of plain text and soft line breaks vanishes), else with the escapes' values.
-ZOVA_INLINE_SSE2 __m128i KeptValues(const unsigned char* at, uint32_t kept) {
-  const __m128i bytes = Load(at);
-  return (kept & Bits(Is(bytes, '='))) == 0 ? bytes : Values(at);
 }
 
 }  // namespace zova::quoted_printable::decode_steps

@@ -102,10 +102,9 @@ TEST_F(QuotedPrintableDecodeKernelTest, EscapesAndSoftLineBreaksAcrossBlockEdges
   Check(inputs);
 }
 
-// Mail text whose blocks keep every byte or drop only soft line breaks, the blocks the kernels store or compact
-// without the escapes' values: lines of words of several widths, each ended by a line end or a soft line break
-// of either form, now and then an escape, white space before a soft break (kept) or before a line end (dropped),
-// and an "=" in a block's last bytes, at every offset.
+// Mail text whose blocks keep every byte or drop only soft line breaks: lines of words of several widths, each
+// ended by a line end or a soft line break of either form, now and then an escape, white space before a soft
+// break (kept) or before a line end (dropped), and an "=" in a block's last bytes, at every offset.
 TEST_F(QuotedPrintableDecodeKernelTest, MailLinesOfWordsAndSoftBreaks) {
   const std::string_view lineEnds[] = {"\r\n", "\n", "=\r\n", "=\n", " =\r\n", "\t=\n", " \r\n", "=41\r\n"};
   std::vector<std::string> inputs;
