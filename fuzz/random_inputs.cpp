@@ -84,6 +84,11 @@ std::string RandomInput(Target target, std::mt19937& random) {
     const unsigned kind = random() % 20;
     if (kind == 0) {
       input.append(1 + random() % (length > 400 ? 5000 : 90), palette[random() % palette.size()]);
+    } else if (kind == 1 && palette == Palette(Target::kDecodeQuotedPrintable)) {
+      // A line of mail: letters and spaces, then a line end or a soft line break, so that whole blocks of the
+      // kernels hold no escape.
+      for (size_t width = 10 + random() % 70; width > 0; --width) input += random() % 6 == 0 ? ' ' : 'e';
+      input += random() % 2 ? "=\r\n" : "\r\n";
     } else if (kind < 4) {
       input += char(random());
     } else {

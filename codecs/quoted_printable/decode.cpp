@@ -83,26 +83,46 @@ template <typename Sink> void WalkQuotedPrintable(const unsigned char* in, int32
 namespace qp = zova::quoted_printable;
 using zova::InstructionSet;
 
-// The counting pass with a counting kernel: the blocks it takes are counted in bulk.
+// The kernels a pass runs, widest first: the chosen row's, then those of narrower rows below it (which the
+// processor has too), so that the last bytes of the input, fewer than a wide block's reach, are still taken in
+// narrower blocks rather than by the walk. nullptr ends the list.
+constexpr int kMostKernels = 3;  // blocks of 64, 32 and 16 bytes
+using KernelChain = const qp::DecodeKernels* [kMostKernels + 1];
+
+// Each kernel of the chain in turn while the one before stopped only for lack of input: one that stops before a
+// block it cannot take (or for lack of room for the text) hands over to the walk.
+template <typename Pass>
+ZOVA_PER_BYTE int32_t RunChain(const KernelChain& chain, int32_t i, int32_t n, Pass pass) {
+  for (const qp::DecodeKernels* const* k = chain; *k != nullptr; ++k) {
+    if (n - i < (*k)->reach) continue;
+    i = pass(**k, i);
+    if (n - i >= (*k)->reach) break;
+  }
+  return i;
+}
+
+// The counting pass with counting kernels: the blocks they take are counted in bulk.
 struct KernelCounter : zova::CountingSink {
-  const qp::DecodeKernels* kernels;
+  const KernelChain* kernels;
   int32_t Blocks(const unsigned char* in, int32_t i, int32_t n) {
-    if (n - i < kernels->reach) return i;
-    const zova::KernelProgress progress = kernels->count(in, i, n);
-    count += progress.written;
-    return progress.read;
+    return RunChain(*kernels, i, n, [&](const qp::DecodeKernels& k, int32_t at) {
+      const zova::KernelProgress progress = k.count(in, at, n);
+      count += progress.written;
+      return progress.read;
+    });
   }
 };
 
-// The writing pass with a writing kernel, which leaves the last places of the text to the walk.
+// The writing pass with writing kernels, which leave the last places of the text to the walk.
 struct KernelWriter : zova::WritingSink {
-  const qp::DecodeKernels* kernels;
+  const KernelChain* kernels;
   unsigned char* textEnd;
   int32_t Blocks(const unsigned char* in, int32_t i, int32_t n) {
-    if (n - i < kernels->reach) return i;
-    const zova::KernelProgress progress = kernels->write(in, i, n, out, static_cast<int32_t>(textEnd - out));
-    out += progress.written;
-    return progress.read;
+    return RunChain(*kernels, i, n, [&](const qp::DecodeKernels& k, int32_t at) {
+      const zova::KernelProgress progress = k.write(in, at, n, out, static_cast<int32_t>(textEnd - out));
+      out += progress.written;
+      return progress.read;
+    });
   }
 };
 
@@ -116,6 +136,25 @@ constexpr zova::KernelRow<qp::DecodeKernels> kKernelRows[] = {
     {InstructionSet::kSse2, {qp::CountDecodedSse2, qp::WriteDecodedSse2, Reach(qp::kSseBlock)}, nullptr},
 };
 
+// The chain from the chosen row down: each row below whose blocks are narrower than the last one taken.
+constexpr int WidthsFromTop() {
+  int widths = 0;
+  for (int32_t last = 0; const auto& row : kKernelRows) {
+    if (widths == 0 || row.kernels.reach < last) ++widths, last = row.kernels.reach;
+  }
+  return widths;
+}
+static_assert(WidthsFromTop() <= kMostKernels, "a chain holds one kernel for each block width");
+void FillChain(const qp::DecodeKernels& chosen, KernelChain& chain) {
+  int taken = 0;
+  bool below = false;
+  for (const auto& row : kKernelRows) {
+    below = below || &row.kernels == &chosen;
+    if (below && (taken == 0 || row.kernels.reach < chain[taken - 1]->reach)) chain[taken++] = &row.kernels;
+  }
+  chain[taken] = nullptr;
+}
+
 // The two passes without kernels, for plain i686. Each way of decoding is a function of its own, so that neither's
 // code is laid out, nor its registers allocated, around the other's.
 [[gnu::noinline]] ZOVAstringStruct* DecodeByWalks(const zova::LockedInput& input) {
@@ -125,7 +164,9 @@ constexpr zova::KernelRow<qp::DecodeKernels> kKernelRows[] = {
 
 // The two passes with the kernels: count, create the result at that length, write it.
 [[gnu::noinline]] ZOVAstringStruct* DecodeWithKernels(const zova::LockedInput& input,
-                                                      const qp::DecodeKernels& kernels) {
+                                                      const qp::DecodeKernels& chosen) {
+  KernelChain kernels;
+  FillChain(chosen, kernels);
   return zova::CountCreateWrite(
       input,
       [&kernels](const unsigned char* in, int32_t n) {

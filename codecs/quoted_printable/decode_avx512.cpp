@@ -177,6 +177,8 @@ struct Decision {
   Mask kept;
   int32_t takenBack;
 };
+// Every block compacted with the escapes' values, even one that keeps every byte: vpcompressb costs less than
+// the branch that would tell such blocks apart, mispredicted on text where escapes come and go (measured).
 ZOVA_INLINE_AVX512 int32_t WriteKept(const unsigned char* at, Mask kept, unsigned char* out) {
   _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, Values(at)));
   return Ones(kept);

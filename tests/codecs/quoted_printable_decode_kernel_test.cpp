@@ -102,6 +102,27 @@ TEST_F(QuotedPrintableDecodeKernelTest, EscapesAndSoftLineBreaksAcrossBlockEdges
   Check(inputs);
 }
 
+// Mail text whose blocks keep every byte or drop only soft line breaks: lines of words of several widths, each
+// ended by a line end or a soft line break of either form, now and then an escape, white space before a soft
+// break (kept) or before a line end (dropped), and an "=" in a block's last bytes, at every offset.
+TEST_F(QuotedPrintableDecodeKernelTest, MailLinesOfWordsAndSoftBreaks) {
+  const std::string_view lineEnds[] = {"\r\n", "\n", "=\r\n", "=\n", " =\r\n", "\t=\n", " \r\n", "=41\r\n"};
+  std::vector<std::string> inputs;
+  for (size_t width : {15, 31, 60, 63, 64, 65, 76, 78}) {
+    for (size_t offset = 0; offset < kOffsets; offset += 3) {
+      std::string text = Plain(offset);
+      while (text.size() < 600) {
+        std::string line;
+        while (line.size() < width) line += Plain(1 + random_() % 9) + " ";
+        line.resize(width);
+        text += line + std::string(lineEnds[random_() % std::size(lineEnds)]);
+      }
+      inputs.push_back(text);
+    }
+  }
+  Check(inputs);
+}
+
 // Long inputs that keep the kernels in one kind of block for thousands of bytes: escapes only, soft line breaks
 // only (whose text is far shorter than the input, so the writing kernel meets the text's end early), white space
 // held for longer than any count of a byte could hold, and lines that each end in dropped white space.
