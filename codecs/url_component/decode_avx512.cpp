@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include "codecs/common/kernel_attributes.h"
+#include "codecs/url_component/decode_escape_runs.h"
 #include "codecs/url_component/decode_kernels.h"
 
 namespace zova::url_component {
@@ -40,6 +41,35 @@ ZOVA_INLINE_AVX512 uint32_t Percents(const unsigned char* from) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('%'))));
 }
 
+// A run of escapes (see decode_escape_runs.h): each byte's two digits gathered from their places by permutes.
+struct DigitGathers {
+  alignas(64) unsigned char high[64];
+  alignas(64) unsigned char low[64];
+};
+constexpr DigitGathers MakeDigitGathers() {
+  DigitGathers gathers{};
+  for (int t = 0; t < kRunEscapes; ++t) {
+    gathers.high[t] = static_cast<unsigned char>(3 * t + 1);
+    gathers.low[t] = static_cast<unsigned char>(3 * t + 2);
+  }
+  return gathers;
+}
+constexpr DigitGathers kDigitGathers = MakeDigitGathers();
+
+// Writes the sixteen bytes of a run of sixteen escapes at `from`. (Masked forms throughout: GCC 12's plain
+// permute and lane-extract intrinsics start from an "undefined" vector that its warnings take for an
+// uninitialised one.)
+ZOVA_INLINE_AVX512 void PutRunOfEscapes(unsigned char* out, const unsigned char* from) {
+  constexpr __mmask64 kAll = ~__mmask64{0};
+  constexpr __mmask64 kEscapedBytes = (__mmask64{1} << kRunEscapes) - 1;
+  const __m512i x = _mm512_loadu_si512(from);
+  const __m512i high =
+      _mm512_maskz_permutexvar_epi8(kAll, _mm512_load_si512(kDigitGathers.high), HexValues(x, kHexTables.high));
+  const __m512i low =
+      _mm512_maskz_permutexvar_epi8(kAll, _mm512_load_si512(kDigitGathers.low), HexValues(x, kHexTables.low));
+  _mm512_mask_storeu_epi8(out, kEscapedBytes, _mm512_or_si512(high, low));
+}
+
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
@@ -51,7 +81,17 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t n, unsigned char* o
   for (; n - i >= kReach && room - (o - out) >= kWidth; i += kWidth) {
     // The block's escapes are found in general registers, 32 bytes at a time: in 32-bit code a 64-bit mask
     // register reaches them only through memory, which GCC would do on every block.
-    const uint64_t percents = uint64_t{Percents(in + i + 32)} << 32 | Percents(in + i);
+    uint64_t percents = uint64_t{Percents(in + i + 32)} << 32 | Percents(in + i);
+    if (carry == 0 && StartsARun(percents)) {
+      // A run of escapes: taken sixteen at a time while it lasts, then the blocks go on from where it stopped.
+      do {
+        PutRunOfEscapes(o, in + i);
+        o += kRunEscapes;
+        i += kRunBytes;
+        if (n - i < kReach || room - (o - out) < kWidth) return {i, static_cast<int32_t>(o - out)};
+        percents = uint64_t{Percents(in + i + 32)} << 32 | Percents(in + i);
+      } while (StartsARun(percents));
+    }
     const __m512i x = _mm512_loadu_si512(in + i);
     if ((percents | carry) == 0) {  // no "%" and nothing carried: the block as it is
       _mm512_storeu_si512(o, x);

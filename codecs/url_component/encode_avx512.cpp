@@ -73,6 +73,13 @@ ZOVA_INLINE_AVX512 unsigned char* PutStep(unsigned char* out, __m512i first, __m
   return out + length;
 }
 
+// A step of sixteen escaped bytes: the spread is its output, 48 bytes at a place fixed by the block's start.
+ZOVA_INLINE_AVX512 unsigned char* PutDenseStep(unsigned char* out, __m512i first, __m512i digits,
+                                               const unsigned char* index) {
+  _mm512_storeu_si512(out, _mm512_permutex2var_epi8(first, _mm512_load_si512(index), digits));
+  return out + 3 * 16;
+}
+
 // Byte 0 of each 128-bit lane, gathered into bytes 0-3.
 struct LaneStarts {
   alignas(64) unsigned char index[64];
@@ -101,6 +108,10 @@ ZOVA_INLINE_AVX512 unsigned char* EncodeBlock(const unsigned char* in, unsigned 
   const __m512i high = HighNibbles(x);
   const __m512i plainFlags = PlainFlags(x, high);
   const __mmask64 plain = _mm512_test_epi8_mask(plainFlags, plainFlags);
+  if (_kortestc_mask64_u8(plain, plain)) {  // nothing to escape: the block as it is
+    _mm512_storeu_si512(out, x);
+    return out + kEncodeAvx512Width;
+  }
   const __m512i first = _mm512_mask_blend_epi8(plain, _mm512_set1_epi8('%'), x);
   const __m512i hexDigits = Load(kHexDigits);
   const __m512i dropped = _mm512_set1_epi8(kDropped);
@@ -114,6 +125,12 @@ ZOVA_INLINE_AVX512 unsigned char* EncodeBlock(const unsigned char* in, unsigned 
   constexpr __mmask8 kAll = 0xFF;
   const __m512i digits01 = _mm512_maskz_shuffle_i64x2(kAll, pairsLow, pairsHigh, 0x44);  // low 0, 1, high 0, 1
   const __m512i digits23 = _mm512_maskz_shuffle_i64x2(kAll, pairsLow, pairsHigh, 0xEE);  // low 2, 3, high 2, 3
+  if (_kortestz_mask64_u8(plain, plain)) {  // every byte escaped: each step is its 48 bytes, nothing to squeeze
+    out = PutDenseStep(out, first, digits01, kSpreadIndices.index[0]);
+    out = PutDenseStep(out, first, digits01, kSpreadIndices.index[1]);
+    out = PutDenseStep(out, first, digits23, kSpreadIndices.index[2]);
+    return PutDenseStep(out, first, digits23, kSpreadIndices.index[3]);
+  }
   const uint32_t lengths = StepLengths(plainFlags);
   out = PutStep(out, first, digits01, kSpreadIndices.index[0], lengths & 0xFF);
   out = PutStep(out, first, digits01, kSpreadIndices.index[1], lengths >> 8 & 0xFF);
