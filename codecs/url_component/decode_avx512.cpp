@@ -70,6 +70,22 @@ ZOVA_INLINE_AVX512 void PutRunOfEscapes(unsigned char* out, const unsigned char*
   _mm512_mask_storeu_epi8(out, kEscapedBytes, _mm512_or_si512(high, low));
 }
 
+// Takes a run of escapes sixteen at a time while it lasts and a block's reach and room are left; the caller has
+// seen the first sixteen. Out of line: the block loop keeps its registers, and a run pays one call.
+[[gnu::target(ZOVA_TARGET_AVX512), gnu::noinline]] KernelProgress TakeRunOfEscapes(const unsigned char* in, int32_t n,
+                                                                                 unsigned char* out, int32_t room) {
+  constexpr int32_t kReach = kWidth + 2;
+  int32_t i = 0;
+  int32_t written = 0;
+  do {
+    PutRunOfEscapes(out + written, in + i);
+    written += kRunEscapes;
+    i += kRunBytes;
+  } while (n - i >= kReach && room - written >= kWidth &&
+           StartsARun(uint64_t{Percents(in + i + 32)} << 32 | Percents(in + i)));
+  return {i, written};
+}
+
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
@@ -78,24 +94,21 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t n, unsigned char* o
   unsigned char* o = out;
   int32_t i = 0;
   uint64_t carry = 0;
-  for (; n - i >= kReach && room - (o - out) >= kWidth; i += kWidth) {
+  while (n - i >= kReach && room - (o - out) >= kWidth) {
     // The block's escapes are found in general registers, 32 bytes at a time: in 32-bit code a 64-bit mask
     // register reaches them only through memory, which GCC would do on every block.
-    uint64_t percents = uint64_t{Percents(in + i + 32)} << 32 | Percents(in + i);
-    if (carry == 0 && StartsARun(percents)) {
-      // A run of escapes: taken sixteen at a time while it lasts, then the blocks go on from where it stopped.
-      do {
-        PutRunOfEscapes(o, in + i);
-        o += kRunEscapes;
-        i += kRunBytes;
-        if (n - i < kReach || room - (o - out) < kWidth) return {i, static_cast<int32_t>(o - out)};
-        percents = uint64_t{Percents(in + i + 32)} << 32 | Percents(in + i);
-      } while (StartsARun(percents));
-    }
+    const uint64_t percents = uint64_t{Percents(in + i + 32)} << 32 | Percents(in + i);
     const __m512i x = _mm512_loadu_si512(in + i);
     if ((percents | carry) == 0) {  // no "%" and nothing carried: the block as it is
       _mm512_storeu_si512(o, x);
       o += kWidth;
+      i += kWidth;
+      continue;
+    }
+    if (carry == 0 && StartsARun(percents)) {
+      const KernelProgress run = TakeRunOfEscapes(in + i, n - i, o, room - static_cast<int32_t>(o - out));
+      i += run.read;
+      o += run.written;
       continue;
     }
     const BlockEscapes<uint64_t> escapes = FindBlockEscapes<kWidth>(percents, carry);
@@ -109,6 +122,7 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t n, unsigned char* o
     const __mmask64 kept = _mm512_kunpackd(_cvtu32_mask32(keptHigh), _cvtu32_mask32(keptLow));
     _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, bytes));
     o += _mm_popcnt_u32(keptLow) + _mm_popcnt_u32(keptHigh);
+    i += kWidth;
   }
   const int32_t read = i + CarriedBytes(carry);
   return {read, static_cast<int32_t>(o - out)};

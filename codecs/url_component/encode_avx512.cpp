@@ -31,11 +31,20 @@ constexpr SpreadIndices MakeSpreadIndices() {
 }
 constexpr SpreadIndices kSpreadIndices = MakeSpreadIndices();
 
-// The 48 bytes a step spreads to; the permute's last sixteen are not used.
-constexpr __mmask64 kSpreadBytes = (__mmask64{1} << 48) - 1;
-
 // A digit that a plain byte does not write is marked by this bit, which no output byte has: they are all ASCII.
 constexpr char kDropped = char(0x80);
+
+// The permute's last sixteen bytes are not used: marked as dropped by an OR with this. (A 64-bit mask of the
+// first 48 bytes would be built in a 32-bit register pair and go through the stack on every block.)
+struct UnusedSpreadBytes {
+  alignas(64) unsigned char bytes[64];
+};
+constexpr UnusedSpreadBytes MakeUnusedSpreadBytes() {
+  UnusedSpreadBytes unused{};
+  for (int k = 3 * 16; k < 64; ++k) unused.bytes[k] = static_cast<unsigned char>(kDropped);
+  return unused;
+}
+constexpr UnusedSpreadBytes kUnusedSpreadBytes = MakeUnusedSpreadBytes();
 
 // A sixteen-byte table in all four lanes, for the in-lane byte shuffle. (Built in memory rather than broadcast:
 // GCC 12's broadcast and lane-extract intrinsics start from an "undefined" vector that its warnings take for an
@@ -91,8 +100,9 @@ template <bool kClipped> ZOVA_INLINE_AVX512 void Store(unsigned char* out, __m51
 template <bool kClipped>
 ZOVA_INLINE_AVX512 unsigned char* PutStep(unsigned char* out, __m512i first, __m512i digits, const unsigned char* index,
                                           uint32_t length, const unsigned char* end) {
-  const __m512i spread = _mm512_permutex2var_epi8(first, _mm512_load_si512(index), digits);
-  const __mmask64 keep = _mm512_mask_testn_epi8_mask(kSpreadBytes, spread, _mm512_set1_epi8(kDropped));
+  const __m512i spread = _mm512_or_si512(_mm512_permutex2var_epi8(first, _mm512_load_si512(index), digits),
+                                         _mm512_load_si512(kUnusedSpreadBytes.bytes));
+  const __mmask64 keep = _mm512_testn_epi8_mask(spread, _mm512_set1_epi8(kDropped));
   Store<kClipped>(out, _mm512_maskz_compress_epi8(keep, spread), end);
   return out + length;
 }
