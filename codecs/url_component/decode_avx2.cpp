@@ -49,6 +49,28 @@ ZOVA_INLINE_AVX2 __m128i RunOfEscapes(const unsigned char* from) {
   return RunBytes(values);
 }
 
+// The "%" of the 48 bytes at `from`, bit k for byte k.
+ZOVA_INLINE_AVX2 uint64_t RunPercents(const unsigned char* from) {
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+  const uint32_t first = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(from), _mm256_set1_epi8('%'))));
+  return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, _mm_set1_epi8('%'))))} << 32 | first;
+}
+
+// Takes a run of escapes sixteen at a time while it lasts and a block's reach and room are left; the caller has
+// seen the first sixteen. Out of line: the block loop keeps its registers, and a run pays one call.
+[[gnu::target(ZOVA_TARGET_AVX2), gnu::noinline]] KernelProgress TakeRunOfEscapes(const unsigned char* in, int32_t n,
+                                                                              unsigned char* out, int32_t room) {
+  constexpr int32_t kReach = kWidth + 2;
+  int32_t i = 0;
+  int32_t written = 0;
+  do {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(in + i));
+    written += kRunEscapes;
+    i += kRunBytes;
+  } while (n - i >= kRunBytes && n - i >= kReach && room - written >= kWidth && StartsARun(RunPercents(in + i)));
+  return {i, written};
+}
+
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountDecodedAvx2(const unsigned char* in, int32_t n) {
@@ -83,15 +105,12 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t n, unsigned char* out
       i += kWidth;
       continue;
     }
-    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunBytes) {
-      const __m128i rest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 32));
-      const uint32_t restPercents = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(rest, _mm_set1_epi8('%'))));
-      if (StartsARun(uint64_t{restPercents} << 32 | percents)) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), RunOfEscapes(in + i));
-        o += kRunEscapes;
-        i += kRunBytes;
-        continue;
-      }
+    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunBytes &&
+        StartsARun(RunPercents(in + i))) {
+      const KernelProgress run = TakeRunOfEscapes(in + i, n - i, o, room - static_cast<int32_t>(o - out));
+      i += run.read;
+      o += run.written;
+      continue;
     }
     const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kWidth>(percents, carry);
     carry = escapes.carry;

@@ -46,6 +46,21 @@ ZOVA_INLINE_SSSE3 __m128i RunOfEscapes(const unsigned char* from) {
   return RunBytes(values);
 }
 
+// Takes a run of escapes sixteen at a time while it lasts and a block's reach and room are left; the caller has
+// seen the first sixteen. Out of line: the block loop keeps its registers, and a run pays one call.
+[[gnu::target(ZOVA_TARGET_SSSE3), gnu::noinline]] KernelProgress TakeRunOfEscapes(const unsigned char* in, int32_t n,
+                                                                              unsigned char* out, int32_t room) {
+  constexpr int32_t kReach = kWidth + 2;
+  int32_t i = 0;
+  int32_t written = 0;
+  do {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(in + i));
+    written += kRunEscapes;
+    i += kRunBytes;
+  } while (n - i >= kRunBytes && n - i >= kReach && room - written >= kWidth && StartsARun(RunPercents(in + i)));
+  return {i, written};
+}
+
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
@@ -67,9 +82,9 @@ KernelProgress DecodeSsse3(const unsigned char* in, int32_t n, unsigned char* ou
     }
     if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunBytes &&
         StartsARun(RunPercents(in + i))) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), RunOfEscapes(in + i));
-      o += kRunEscapes;
-      i += kRunBytes;
+      const KernelProgress run = TakeRunOfEscapes(in + i, n - i, o, room - static_cast<int32_t>(o - out));
+      i += run.read;
+      o += run.written;
       continue;
     }
     const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kWidth>(percents, carry);

@@ -1,8 +1,8 @@
 // EncodeURLComponent's vector kernels: the tables they look bytes up in, and their entry points per instruction set.
 //
 // The kernel owns the whole input with a padded tail: both passes hand all of the input to the chosen kernel in
-// whole blocks, the last bytes as blocks padded with a plain filler on the stack; the walk serves only a
-// processor without the kernels.
+// whole blocks, the last bytes as blocks padded with a plain filler on the stack (at AVX-512, by masked loads
+// and stores instead); the walk serves only a processor without the kernels.
 #pragma once
 
 #include <cstdint>
