@@ -79,9 +79,11 @@ void WriteDecoded(const url::DecodeKernels& kernel, const unsigned char* in, int
   const zova::KernelProgress blocks = kernel.decodeBlocks(in, n, out, length);
   const int32_t rest = n - blocks.read;
   if (rest == 0) return;
-  unsigned char tail[kTailCapacity + kMostReach] = {};
+  // Only the zeros the blocks read are written: a reach past the rest's last byte.
+  unsigned char tail[kTailCapacity + kMostReach];
   unsigned char decoded[kTailCapacity + 2 * kMostRoom];
   std::memcpy(tail, in + blocks.read, static_cast<size_t>(rest));
+  std::memset(tail + rest, 0, static_cast<size_t>(kernel.reach));
   // Blocks go on while the zeros leave a reach from a block's start, so while a byte of the rest is there.
   kernel.decodeBlocks(tail, rest - 1 + kernel.reach, decoded, static_cast<int32_t>(sizeof decoded));
   std::memcpy(out + blocks.written, decoded, static_cast<size_t>(length - blocks.written));

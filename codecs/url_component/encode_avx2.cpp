@@ -62,11 +62,38 @@ ZOVA_INLINE_AVX2 unsigned char* PutUpper(unsigned char* out, const UpperGroup& u
   return out + upper.length;
 }
 
+// Every byte of the block escaped: each group is twelve bytes, so every store's place is fixed by the block's
+// start, and one control (the table's entry for four escaped bytes) serves all eight.
+constexpr uint32_t kAllEscaped = 0xFFFFFFFF;
+struct GroupSources {
+  __m256i group[4];
+};
+ZOVA_INLINE_AVX2 unsigned char* PutDenseGroups(unsigned char* out, const GroupSources& sources) {
+  constexpr int kGroupBytes = 3 * 4;
+  const __m256i control = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kEscapeShuffles.control[0xF])));
+  // Each store reaches four bytes into the next group's place, so they go in order: the lower lane's, then
+  // the upper lane's.
+  __m256i shuffled[4];
+  for (int g = 0; g < 4; ++g) {
+    shuffled[g] = _mm256_shuffle_epi8(sources.group[g], control);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kGroupBytes * g), _mm256_castsi256_si128(shuffled[g]));
+  }
+  for (int g = 0; g < 4; ++g) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kGroupBytes * (4 + g)), _mm256_extracti128_si256(shuffled[g], 1));
+  }
+  return out + 3 * kEncodeAvx2Width;
+}
+
 ZOVA_INLINE_AVX2 unsigned char* EncodeBlock(const unsigned char* in, unsigned char* out) {
   const __m256i x = Load(in);
   const __m256i high = HighNibbles(x);
   const __m256i escaped = _mm256_cmpeq_epi8(PlainFlags(x, high), _mm256_setzero_si256());
   const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(escaped));
+  if (mask == 0) {  // nothing to escape: the block as it is
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), x);
+    return out + kEncodeAvx2Width;
+  }
   const __m256i first = _mm256_blendv_epi8(x, _mm256_set1_epi8('%'), escaped);
   const __m256i hexDigits = Broadcast(kUppercaseHexDigits);
   const __m256i highDigits = _mm256_shuffle_epi8(hexDigits, high);
@@ -78,6 +105,10 @@ ZOVA_INLINE_AVX2 unsigned char* EncodeBlock(const unsigned char* in, unsigned ch
   const __m256i lows23 = _mm256_unpackhi_epi32(lowDigits, lowDigits);
   // The pair entries of groups 0 and 2 (in the bytes of `even`) and of 1 and 3 (`odd`): each a nibble of the
   // lower lane's mask (bits 0-15) beside the same nibble of the upper lane's (bits 16-31).
+  if (mask == kAllEscaped) return PutDenseGroups(out, {_mm256_unpacklo_epi64(pairs01, lows01),
+                                                       _mm256_unpackhi_epi64(pairs01, lows01),
+                                                       _mm256_unpacklo_epi64(pairs23, lows23),
+                                                       _mm256_unpackhi_epi64(pairs23, lows23)});
   const uint32_t even = (mask & 0x0F0F) | (mask >> 12 & 0xF0F0);
   const uint32_t odd = (mask >> 4 & 0x0F0F) | (mask >> 16 & 0xF0F0);
   constexpr uint32_t kEntrySize = sizeof kLanePairShuffles.control[0];

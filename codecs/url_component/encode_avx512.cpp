@@ -31,11 +31,20 @@ constexpr SpreadIndices MakeSpreadIndices() {
 }
 constexpr SpreadIndices kSpreadIndices = MakeSpreadIndices();
 
-// The 48 bytes a step spreads to; the permute's last sixteen are not used.
-constexpr __mmask64 kSpreadBytes = (__mmask64{1} << 48) - 1;
-
 // A digit that a plain byte does not write is marked by this bit, which no output byte has: they are all ASCII.
 constexpr char kDropped = char(0x80);
+
+// The permute's last sixteen bytes are not used: marked as dropped by an OR with this. (A 64-bit mask of the
+// first 48 bytes would be built in a 32-bit register pair and go through the stack on every block.)
+struct UnusedSpreadBytes {
+  alignas(64) unsigned char bytes[64];
+};
+constexpr UnusedSpreadBytes MakeUnusedSpreadBytes() {
+  UnusedSpreadBytes unused{};
+  for (int k = 3 * 16; k < 64; ++k) unused.bytes[k] = static_cast<unsigned char>(kDropped);
+  return unused;
+}
+constexpr UnusedSpreadBytes kUnusedSpreadBytes = MakeUnusedSpreadBytes();
 
 // A sixteen-byte table in all four lanes, for the in-lane byte shuffle. (Built in memory rather than broadcast:
 // GCC 12's broadcast and lane-extract intrinsics start from an "undefined" vector that its warnings take for an
@@ -63,14 +72,47 @@ ZOVA_INLINE_AVX512 __m512i PlainFlags(__m512i x, __m512i high) {
   return _mm512_and_si512(_mm512_shuffle_epi8(Load(kPlainLow), x), _mm512_shuffle_epi8(Load(kPlainHigh), high));
 }
 
+// A store of a whole vector, or for the input's last bytes (kClipped) only of its bytes before the text's end
+// `end`: what lies beyond is the zero filler's output.
+struct BytePlaces {
+  alignas(64) unsigned char place[64];
+};
+constexpr BytePlaces MakeBytePlaces() {
+  BytePlaces places{};
+  for (int k = 0; k < 64; ++k) places.place[k] = static_cast<unsigned char>(k);
+  return places;
+}
+constexpr BytePlaces kBytePlaces = MakeBytePlaces();
+
+template <bool kClipped> ZOVA_INLINE_AVX512 void Store(unsigned char* out, __m512i bytes, const unsigned char* end) {
+  if constexpr (kClipped) {
+    const int32_t left = static_cast<int32_t>(end - out);
+    const char before = static_cast<char>(left < 0 ? 0 : left > 64 ? 64 : left);
+    _mm512_mask_storeu_epi8(out, _mm512_cmplt_epi8_mask(_mm512_load_si512(kBytePlaces.place), _mm512_set1_epi8(before)),
+                            bytes);
+  } else {
+    _mm512_storeu_si512(out, bytes);
+  }
+}
+
 // One step: its sixteen input bytes spread to three candidates each, those that a plain byte does not write
 // squeezed out, the rest stored; `length` is what is left.
+template <bool kClipped>
 ZOVA_INLINE_AVX512 unsigned char* PutStep(unsigned char* out, __m512i first, __m512i digits, const unsigned char* index,
-                                  uint32_t length) {
-  const __m512i spread = _mm512_permutex2var_epi8(first, _mm512_load_si512(index), digits);
-  const __mmask64 keep = _mm512_mask_testn_epi8_mask(kSpreadBytes, spread, _mm512_set1_epi8(kDropped));
-  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, spread));
+                                          uint32_t length, const unsigned char* end) {
+  const __m512i spread = _mm512_or_si512(_mm512_permutex2var_epi8(first, _mm512_load_si512(index), digits),
+                                         _mm512_load_si512(kUnusedSpreadBytes.bytes));
+  const __mmask64 keep = _mm512_testn_epi8_mask(spread, _mm512_set1_epi8(kDropped));
+  Store<kClipped>(out, _mm512_maskz_compress_epi8(keep, spread), end);
   return out + length;
+}
+
+// A step of sixteen escaped bytes: the spread is its output, 48 bytes at a place fixed by the block's start.
+template <bool kClipped>
+ZOVA_INLINE_AVX512 unsigned char* PutDenseStep(unsigned char* out, __m512i first, __m512i digits,
+                                               const unsigned char* index, const unsigned char* end) {
+  Store<kClipped>(out, _mm512_permutex2var_epi8(first, _mm512_load_si512(index), digits), end);
+  return out + 3 * 16;
 }
 
 // Byte 0 of each 128-bit lane, gathered into bytes 0-3.
@@ -96,11 +138,16 @@ ZOVA_INLINE_AVX512 uint32_t StepLengths(__m512i plainFlags) {
   return static_cast<uint32_t>(_mm512_cvtsi512_si32(gathered));
 }
 
-ZOVA_INLINE_AVX512 unsigned char* EncodeBlock(const unsigned char* in, unsigned char* out) {
-  const __m512i x = _mm512_loadu_si512(in);
+// One block `x`, written at `out`; see Store for kClipped and `end`.
+template <bool kClipped>
+ZOVA_INLINE_AVX512 unsigned char* EncodeBlock(__m512i x, unsigned char* out, const unsigned char* end) {
   const __m512i high = HighNibbles(x);
   const __m512i plainFlags = PlainFlags(x, high);
   const __mmask64 plain = _mm512_test_epi8_mask(plainFlags, plainFlags);
+  if (_kortestc_mask64_u8(plain, plain)) {  // nothing to escape: the block as it is
+    Store<kClipped>(out, x, end);
+    return out + kEncodeAvx512Width;
+  }
   const __m512i first = _mm512_mask_blend_epi8(plain, _mm512_set1_epi8('%'), x);
   const __m512i hexDigits = Load(kHexDigits);
   const __m512i dropped = _mm512_set1_epi8(kDropped);
@@ -114,11 +161,17 @@ ZOVA_INLINE_AVX512 unsigned char* EncodeBlock(const unsigned char* in, unsigned 
   constexpr __mmask8 kAll = 0xFF;
   const __m512i digits01 = _mm512_maskz_shuffle_i64x2(kAll, pairsLow, pairsHigh, 0x44);  // low 0, 1, high 0, 1
   const __m512i digits23 = _mm512_maskz_shuffle_i64x2(kAll, pairsLow, pairsHigh, 0xEE);  // low 2, 3, high 2, 3
+  if (_kortestz_mask64_u8(plain, plain)) {  // every byte escaped: each step is its 48 bytes, nothing to squeeze
+    out = PutDenseStep<kClipped>(out, first, digits01, kSpreadIndices.index[0], end);
+    out = PutDenseStep<kClipped>(out, first, digits01, kSpreadIndices.index[1], end);
+    out = PutDenseStep<kClipped>(out, first, digits23, kSpreadIndices.index[2], end);
+    return PutDenseStep<kClipped>(out, first, digits23, kSpreadIndices.index[3], end);
+  }
   const uint32_t lengths = StepLengths(plainFlags);
-  out = PutStep(out, first, digits01, kSpreadIndices.index[0], lengths & 0xFF);
-  out = PutStep(out, first, digits01, kSpreadIndices.index[1], lengths >> 8 & 0xFF);
-  out = PutStep(out, first, digits23, kSpreadIndices.index[2], lengths >> 16 & 0xFF);
-  return PutStep(out, first, digits23, kSpreadIndices.index[3], lengths >> 24);
+  out = PutStep<kClipped>(out, first, digits01, kSpreadIndices.index[0], lengths & 0xFF, end);
+  out = PutStep<kClipped>(out, first, digits01, kSpreadIndices.index[1], lengths >> 8 & 0xFF, end);
+  out = PutStep<kClipped>(out, first, digits23, kSpreadIndices.index[2], lengths >> 16 & 0xFF, end);
+  return PutStep<kClipped>(out, first, digits23, kSpreadIndices.index[3], lengths >> 24, end);
 }
 
 using Counters = __m512i;
@@ -152,8 +205,33 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountPlainAvx512(const unsigned char* in
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
 unsigned char* EncodeAvx512(const unsigned char* in, int32_t blocks, unsigned char* out) {
-  for (int32_t k = 0; k < blocks; ++k, in += kEncodeAvx512Width) out = EncodeBlock(in, out);
+  for (int32_t k = 0; k < blocks; ++k, in += kEncodeAvx512Width) {
+    out = EncodeBlock<false>(_mm512_loadu_si512(in), out, nullptr);
+  }
   return out;
+}
+
+// The input's last bytes, by masked loads that read none past them: the bytes beyond are zeros, which are
+// never plain (so the count needs no correction) and whose escapes come after the text's end (so the clipped
+// stores drop them).
+ZOVA_INLINE_AVX512 __m512i LoadLast(const unsigned char* in, int32_t length) {
+  const char left = static_cast<char>(length > 64 ? 64 : length);
+  return _mm512_maskz_loadu_epi8(_mm512_cmplt_epi8_mask(_mm512_load_si512(kBytePlaces.place), _mm512_set1_epi8(left)),
+                                 in);
+}
+
+ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountPlainTailAvx512(const unsigned char* in, int32_t length) {
+  Counters counters = NoCounts();
+  for (int32_t k = 0; k < length; k += kEncodeAvx512Width) {
+    const __m512i x = LoadLast(in + k, length - k);
+    counters = _mm512_add_epi8(counters, _mm512_min_epu8(PlainFlags(x, HighNibbles(x)), _mm512_set1_epi8(1)));
+  }
+  return TotalOf(AddToTotal(NoCounts(), counters));
+}
+
+ZOVA_KERNEL(ZOVA_TARGET_AVX512)
+void EncodeTailAvx512(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end) {
+  for (int32_t k = 0; k < length; k += kEncodeAvx512Width) out = EncodeBlock<true>(LoadLast(in + k, length - k), out, end);
 }
 
 }  // namespace zova::url_component

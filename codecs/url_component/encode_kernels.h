@@ -1,8 +1,8 @@
 // EncodeURLComponent's vector kernels: the tables they look bytes up in, and their entry points per instruction set.
 //
 // The kernel owns the whole input with a padded tail: both passes hand all of the input to the chosen kernel in
-// whole blocks, the last bytes as blocks padded with a plain filler on the stack; the walk serves only a
-// processor without the kernels.
+// whole blocks, the last bytes as blocks padded with a plain filler on the stack (at AVX-512, by masked loads
+// and stores instead); the walk serves only a processor without the kernels.
 #pragma once
 
 #include <cstdint>
@@ -95,11 +95,16 @@ inline constexpr unsigned char kPlainFiller = 'A';
 // so the driver hands over a block only while its reach of input is left from the block's start: every input
 // byte encodes to at least one byte, so the text left at a store is at least the input left after the bytes
 // before its piece, and the reach is the input before the last store's piece plus that store's width.
+// A level whose loads and stores can be masked takes the input's last bytes itself, without the padded stack
+// buffers: countPlainTail gives how many of `length` bytes are plain, encodeTail writes their encoded form at
+// `out`, storing nothing at or past the text's end `end`. Both are null at the other levels.
 struct EncodeKernels {
   int32_t width;
   int32_t reach;
   int32_t (*countPlain)(const unsigned char* in, int32_t blocks);
   unsigned char* (*encodeBlocks)(const unsigned char* in, int32_t blocks, unsigned char* out);
+  int32_t (*countPlainTail)(const unsigned char* in, int32_t length);
+  void (*encodeTail)(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end);
 };
 
 // SSE2: sixteen bytes a block, stored whole when all are plain, else a byte at a time four bytes wide.
@@ -126,5 +131,7 @@ inline constexpr int32_t kEncodeAvx512Width = 64;
 inline constexpr int32_t kEncodeAvx512Reach = 3 * 16 + 64;
 int32_t CountPlainAvx512(const unsigned char* in, int32_t blocks);
 unsigned char* EncodeAvx512(const unsigned char* in, int32_t blocks, unsigned char* out);
+int32_t CountPlainTailAvx512(const unsigned char* in, int32_t length);
+void EncodeTailAvx512(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end);
 
 }  // namespace zova::url_component

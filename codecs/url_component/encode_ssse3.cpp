@@ -32,6 +32,10 @@ ZOVA_INLINE_SSSE3 unsigned char* EncodeBlock(const unsigned char* in, unsigned c
   const __m128i high = HighNibbles(x);
   const __m128i escaped = _mm_cmpeq_epi8(PlainFlags(x, high), _mm_setzero_si128());
   const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(escaped));
+  if (mask == 0) {  // nothing to escape: the block as it is
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+    return out + kEncodeSsse3Width;
+  }
   const __m128i first = _mm_or_si128(_mm_andnot_si128(escaped, x), _mm_and_si128(escaped, _mm_set1_epi8('%')));
   const __m128i hexDigits = Load(kUppercaseHexDigits);
   const __m128i highDigits = _mm_shuffle_epi8(hexDigits, high);

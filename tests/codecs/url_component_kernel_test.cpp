@@ -184,5 +184,25 @@ TEST_F(URLComponentKernelTest, DecoderLongRuns) {
   Check(kDecodeURLComponent, inputs);
 }
 
+TEST_F(URLComponentKernelTest, DecoderRunsOfEscapesBrokenAnywhere) {
+  // Percent-encoded CJK text is nothing but escapes, which the kernels take sixteen at a time; a byte that is no
+  // "%" where the next escape would start, a run that starts after the carry of a block's last escape, and a
+  // "%" among the digits must each end or shift the run exactly where the walk has it.
+  std::string escapes;
+  while (escapes.size() < 400) escapes += "%E4%B8%AD";
+  std::vector<std::string> inputs;
+  for (size_t at = 0; at < 200; ++at) {
+    for (std::string_view odd : {"x", "%", "xy"}) {
+      std::string input = escapes;
+      input.insert(at, odd);
+      inputs.push_back(input);
+    }
+    std::string percentDigit = escapes;
+    percentDigit[at] = '%';
+    inputs.push_back(percentDigit);
+  }
+  Check(kDecodeURLComponent, inputs);
+}
+
 }  // namespace
 }  // namespace zova_test
