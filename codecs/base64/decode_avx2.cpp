@@ -93,7 +93,8 @@ ZOVA_INLINE_AVX2 void Stage16(__m128i values, uint32_t alphabet, unsigned char* 
   const __m128i packed = _mm_shuffle_epi8(values, shuffle);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(staged + count), packed);
   count += __builtin_popcount(low);
-  _mm_storeh_pd(reinterpret_cast<double*>(staged + count), _mm_castsi128_pd(packed));
+  // The upper half through an integer store, which takes any address (a double's store asks for alignment).
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(staged + count), _mm_unpackhi_epi64(packed, packed));
   count += __builtin_popcount(high);
 }
 
