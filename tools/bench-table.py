@@ -11,8 +11,14 @@ import re
 import subprocess
 import sys
 
-BEGIN = "<!-- bench-table:begin -->"
-END = "<!-- bench-table:end -->"
+# The page holds one table per copy measured: the shipped plug-in's, and one for each capped copy a run names
+# (COPY=avx2 writes the bench-table-avx2 block), so that both levels a user's processor may stop at stay on record.
+def markers(copy):
+    name = "bench-table" + (f"-{copy}" if copy else "")
+    return f"<!-- {name}:begin -->", f"<!-- {name}:end -->"
+
+
+BEGIN, END = markers("")
 
 OPERATIONS = {
     "EncodeBase64": "Base64 encode",
@@ -27,12 +33,10 @@ SIZE_NAMES = {LARGE: "32 MiB", MEDIUM: "4 KiB", SHORT: "256 B", SMALL: "64 B"}
 # Every other contender is a peer. "host" replays the host services a codec call makes, with no codec work.
 BASELINES = ("zova", "memcpy", "host")
 
-# The performance goals: at 32 MiB at least this many times the fastest peer (quoted-printable decoding of text,
-# where GMime is quickest, has the lower bar); Base64 encoding at least this share of memcpy of its result size;
+# The performance goals: at 32 MiB at least this many times the fastest peer on every shape; Base64 encoding at least this share of memcpy of its result size;
 # and at 4 KiB a per-byte cost at most this many times that at 32 MiB.
 PEER_GOAL = 2.0
-PEER_GOAL_EXCEPTIONS = {("DecodeQuotedPrintable", "text"): 1.3}
-MEMCPY_GOAL = {"EncodeBase64": 0.8}
+MEMCPY_GOAL = {"EncodeBase64": 0.9}
 SMALL_INPUT_COST_GOAL = 1.5
 # Each Base64 line form at 32 MiB at least this share of the same operation's one-line row; at 256 B and 4 KiB at
 # least this many times the fastest peer; at 64 B the plug-in's own time per call (the call less its host
@@ -152,14 +156,9 @@ def goal_checks(rows, by_key):
     large = [r for r in rows if r.size == LARGE and r.zova and r.peer]
     met, missed = [], []
     for r in large:
-        goal = PEER_GOAL_EXCEPTIONS.get((r.operation, r.label), PEER_GOAL)
         text = f"{r.title()} {r.peer_ratio():.2f}× ({code(r.peer.calls)})"
-        if goal != PEER_GOAL:
-            text += f", goal {goal:g}×"
-        (met if r.peer_ratio() >= goal else missed).append(text)
-    exceptions = "".join(f", {goal:g}× for {by_key[(op, label, LARGE)].title()}"
-                         for (op, label), goal in PEER_GOAL_EXCEPTIONS.items() if (op, label, LARGE) in by_key)
-    lines.append(f"- At 32 MiB, at least {PEER_GOAL:g}× the fastest peer{exceptions}: "
+        (met if r.peer_ratio() >= PEER_GOAL else missed).append(text)
+    lines.append(f"- At 32 MiB, at least {PEER_GOAL:g}× the fastest peer: "
                  f"met by {len(met)} of {len(large)} rows" + (f": {'; '.join(met)}." if met else "."))
     if missed:
         lines.append(f"  Not met by {len(missed)}: {'; '.join(missed)}.")
@@ -366,13 +365,20 @@ def main():
     parser.add_argument("--date", required=True)
     parser.add_argument("--repetitions", required=True)
     parser.add_argument("--min-time", required=True)
+    parser.add_argument("--copy", default="", help="the capped copy the codecs ran on (its own block), if any")
     args = parser.parse_args()
+    global BEGIN, END
+    BEGIN, END = markers(args.copy)
 
     with open(args.page) as f:
         readme = f.read()
     pattern = re.compile(re.escape(BEGIN) + ".*?" + re.escape(END), re.S)
     if not pattern.search(readme):
-        sys.exit(f"{args.page} has no {BEGIN} ... {END} section to rewrite")
+        if not args.copy:
+            sys.exit(f"{args.page} has no {BEGIN} ... {END} section to rewrite")
+        # A capped copy's first table goes after the shipped plug-in's.
+        shipped_end = markers("")[1]
+        readme = readme.replace(shipped_end, f"{shipped_end}\n\n{BEGIN}\n{END}", 1)
     block = generate(args)
     with open(args.page, "w") as f:
         f.write(pattern.sub(lambda _: block, readme, count=1))

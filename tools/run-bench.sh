@@ -9,7 +9,8 @@
 # expression over the names Operation/shape/size/contender, e.g. FILTER='/(64|256)/' for the small calls,
 # FILTER='/33554432/' for the large ones, FILTER='^DecodeBase64/' for one operation. The whole matrix takes
 # about 20 minutes at the defaults. COPY=avx2 (or portable, sse2, ssse3) runs the codecs on the copy of the
-# plug-in capped at that level, so that a processor with higher levels measures that one's kernels too.
+# plug-in capped at that level, so that a processor with higher levels measures that one's kernels too; with
+# --table its figures go to a table of their own on the page (COPY=avx2 writes the bench-table-avx2 block).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-release}"
@@ -56,5 +57,5 @@ ZOVA_BENCH_COPY="${COPY:-}" "$build/bin/zova_bench" "${aggregate[@]}" "${filter[
 if $table; then
   python3 "$root/tools/bench-table.py" --zova "$build/zova_bench.json" --binding "$build/binding_bench.json" \
     --page "$root/$page" --commit "$commit" "${dirty[@]}" --date "$(date -u +%Y-%m-%d)" \
-    --repetitions "$repetitions" --min-time "$min_time"
+    --repetitions "$repetitions" --min-time "$min_time" ${COPY:+--copy "$COPY"}
 fi
