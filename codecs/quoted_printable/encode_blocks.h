@@ -86,7 +86,7 @@ struct BlockScan {
   bool breakAfter;     // a soft line break goes after the block's last byte, before the next block's first
 };
 
-inline BlockScan StartScan(int32_t column, bool breakBefore, const BlockMasks& masks) {
+[[gnu::always_inline]] inline BlockScan StartScan(int32_t column, bool breakBefore, const BlockMasks& masks) {
   return {masks.first, column - masks.first, breakBefore ? uint32_t{1} << masks.first : 0u, false};
 }
 
@@ -133,13 +133,13 @@ template <class Bits>
 
 // The column after the block, which the scan has taken to its end.
 template <class Bits>
-inline int32_t ColumnAfter(const BlockScan& scan, const BlockMasks& masks) {
+[[gnu::always_inline]] inline int32_t ColumnAfter(const BlockScan& scan, const BlockMasks& masks) {
   return scan.base + WidthBefore<Bits>(masks, masks.length);
 }
 
 // The block's output bytes: its units and the soft line breaks before its bytes.
 template <class Bits>
-inline int32_t OutputLength(const BlockScan& scan, const BlockMasks& masks) {
+[[gnu::always_inline]] inline int32_t OutputLength(const BlockScan& scan, const BlockMasks& masks) {
   return WidthBefore<Bits>(masks, masks.length) - masks.first + 3 * Bits::Ones(scan.breaks);
 }
 
@@ -205,7 +205,7 @@ inline int64_t OutputBytes(const Progress& progress, int32_t n) {
 // Carries the scan's column and break over to the next block and adds up its escapes and breaks; gives the
 // block's output length.
 template <class Bits>
-inline int32_t EndBlock(Progress& progress, const BlockScan& scan, const BlockMasks& masks) {
+[[gnu::always_inline]] inline int32_t EndBlock(Progress& progress, const BlockScan& scan, const BlockMasks& masks) {
   progress.column = ColumnAfter<Bits>(scan, masks);
   progress.breakBefore = scan.breakAfter;
   progress.escapes += static_cast<uint32_t>(Bits::Ones(masks.escapes & LowBits(masks.length)));

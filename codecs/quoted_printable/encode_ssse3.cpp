@@ -66,23 +66,36 @@ ZOVA_INLINE_SSSE3 __m128i EventKeys(const HalfClasses& c, __m128i widths, __m128
   return _mm_or_si128(keys, c.pairLF);
 }
 
-// A block's bytes as two halves (`x`), those before them (`before`: the bytes at p - 1 on, for a block at p)
-// and those after them (`next`: at p + 1 on).
-struct BlockBytes {
-  __m128i x[2], before[2], next[2];
+// A block's bytes as two halves, with the bytes before each (those at p - 1 on, for a block at p) and after
+// each (at p + 1 on): read from the input where the block lies in it, each when it is needed, so that no more
+// of them than the classes need are held at once.
+struct BytesInInput {
+  const unsigned char* p;
+  __m128i beforeFirstHalf;
+  ZOVA_INLINE_SSSE3 __m128i Half(int h) const { return Load16(p + 16 * h); }
+  ZOVA_INLINE_SSSE3 __m128i Before(int h) const { return h == 0 ? beforeFirstHalf : Load16(p + 15); }
+  ZOVA_INLINE_SSSE3 __m128i Next(int h) const { return Load16(p + 16 * h + 1); }
+};
+
+// The same for the input's last block, gathered.
+struct GatheredBytes {
+  __m128i half[2], before[2], next[2];
+  ZOVA_INLINE_SSSE3 __m128i Half(int h) const { return half[h]; }
+  ZOVA_INLINE_SSSE3 __m128i Before(int h) const { return before[h]; }
+  ZOVA_INLINE_SSSE3 __m128i Next(int h) const { return next[h]; }
 };
 
 // Classifies a block's bytes. At the input's end (kAtEnd) the block's own bytes are those from `first` to
 // `length` (see steps::BlockMasks), the last of them ends the input, and the bytes after them are CR bytes: a
 // CR after the last byte gives it the class the end of the input gives it: white space and a CR before a CR
 // are escaped, as at the end (a CR LF pair cannot form with it), and no other class depends on the next byte.
-template <bool kAtEnd>
-ZOVA_INLINE_SSSE3 Block ClassifyBlock(const BlockBytes& bytes, int32_t first = 0, int32_t length = steps::kBlock) {
+template <bool kAtEnd, class Source>
+ZOVA_INLINE_SSSE3 Block ClassifyBlock(const Source& bytes, int32_t first = 0, int32_t length = steps::kBlock) {
   Block block;
-  block.bytes[0] = bytes.x[0];
-  block.bytes[1] = bytes.x[1];
-  HalfClasses c[2] = {ClassifyHalf(bytes.x[0], bytes.before[0], bytes.next[0]),
-                      ClassifyHalf(bytes.x[1], bytes.before[1], bytes.next[1])};
+  block.bytes[0] = bytes.Half(0);
+  block.bytes[1] = bytes.Half(1);
+  HalfClasses c[2] = {ClassifyHalf(block.bytes[0], bytes.Before(0), bytes.Next(0)),
+                      ClassifyHalf(block.bytes[1], bytes.Before(1), bytes.Next(1))};
   __m128i lastCopied[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
   if constexpr (kAtEnd) {
     const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -217,8 +230,7 @@ ZOVA_INLINE_SSSE3 void TakeClassified(const Block& block, steps::Progress& progr
 
 template <bool kWrite, bool kStraight>
 ZOVA_INLINE_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, steps::Progress& progress, unsigned char*) {
-  const BlockBytes bytes{{Load16(p), Load16(p + 16)}, {before, Load16(p + 15)}, {Load16(p + 1), Load16(p + 17)}};
-  TakeClassified<kWrite, kStraight>(ClassifyBlock<false>(bytes), progress);
+  TakeClassified<kWrite, kStraight>(ClassifyBlock<false>(BytesInInput{p, before}), progress);
 }
 
 // The last `n - i` bytes (1 to 32), at the top of the last 32 bytes of the input, or of all of it (after zero
@@ -227,14 +239,14 @@ ZOVA_INLINE_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, steps::
 template <bool kWrite>
 ZOVA_INLINE_SSSE3 void TakeLastBlock(const unsigned char* in, int32_t i, int32_t n, steps::Progress& progress,
                                      unsigned char*) {
-  BlockBytes bytes;
+  GatheredBytes bytes;
   const int32_t high = n < 16 ? n : 16;
-  bytes.x[1] = steps::LoadTop16(in + n - high, high);
-  bytes.x[0] = n >= steps::kBlock ? Load16(in + n - steps::kBlock) : steps::LoadTop16(in, n - high);
-  bytes.before[0] = n > steps::kBlock ? Load16(in + n - steps::kBlock - 1) : _mm_slli_si128(bytes.x[0], 1);
-  bytes.before[1] = _mm_alignr_epi8(bytes.x[1], bytes.x[0], 15);
-  bytes.next[0] = _mm_alignr_epi8(bytes.x[1], bytes.x[0], 1);
-  bytes.next[1] = _mm_alignr_epi8(Bytes(steps::kCR), bytes.x[1], 1);
+  bytes.half[1] = steps::LoadTop16(in + n - high, high);
+  bytes.half[0] = n >= steps::kBlock ? Load16(in + n - steps::kBlock) : steps::LoadTop16(in, n - high);
+  bytes.before[0] = n > steps::kBlock ? Load16(in + n - steps::kBlock - 1) : _mm_slli_si128(bytes.half[0], 1);
+  bytes.before[1] = _mm_alignr_epi8(bytes.half[1], bytes.half[0], 15);
+  bytes.next[0] = _mm_alignr_epi8(bytes.half[1], bytes.half[0], 1);
+  bytes.next[1] = _mm_alignr_epi8(Bytes(steps::kCR), bytes.half[1], 1);
   TakeClassified<kWrite, false>(ClassifyBlock<true>(bytes, steps::kBlock - (n - i)), progress);
 }
 
