@@ -81,7 +81,7 @@ int64_t CountByWalk(const unsigned char* in, int32_t n) {
   return counter.count;
 }
 
-void WriteByWalk(const unsigned char* in, int32_t n, unsigned char* out) {
+void WriteByWalk(const unsigned char* in, int32_t n, unsigned char* out, int32_t) {
   zova::WritingSink writer{out};
   WalkQuotedPrintable(in, n, writer);
 }
@@ -109,5 +109,7 @@ ZOVAstringStruct* EncodeQuotedPrintable(ZOVAstringStruct* data) {
   const qp::EncodeKernels passes = chosen != nullptr ? *chosen : kWalks;
   return zova::EncodeByCounting(
       input, [passes](const unsigned char* in, int32_t n) { return passes.count(in, n); },
-      [passes](const unsigned char* in, int32_t n, unsigned char* out, int32_t) { passes.write(in, n, out); });
+      [passes](const unsigned char* in, int32_t n, unsigned char* out, int32_t outLength) {
+        passes.write(in, n, out, outLength);
+      });
 }

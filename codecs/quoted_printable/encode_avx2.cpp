@@ -83,15 +83,38 @@ ZOVA_INLINE_AVX2 void ExpandBlock(__m256i x, __m256i escaped, uint32_t escapes, 
   Store16(out + plan.start[7], _mm256_extracti128_si256(units3, 1));
 }
 
-template <bool kAtEnd, bool kWrite>
-ZOVA_INLINE_AVX2 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, steps::Progress& progress) {
-  const steps::Block block = steps::ClassifyBlock<kAtEnd>(p, before, left);
+// Blocks go straight into the result while their group stores stay in it.
+constexpr int32_t kStraightMargin = steps::kGroupStoresMargin;
+
+// Takes a classified block: counts it and, with kWrite, writes it at the progress's place, straight there or
+// (kStraight false: near the result's end) on the stack first, its own units copied out.
+template <bool kWrite, bool kStraight>
+ZOVA_INLINE_AVX2 void TakeClassified(const steps::Block& block, steps::Progress& progress) {
   const steps::BlockScan scan = steps::ScanBlock(block, progress.column, progress.breakBefore);
   const int32_t length = steps::EndBlock<PopcntInstruction>(progress, scan, block.masks);
   if constexpr (kWrite) {
-    ExpandBlock(block.bytes, block.escaped, block.masks.escapes, scan.breaks, progress.out);
+    if constexpr (kStraight) {
+      ExpandBlock(block.bytes, block.escaped, block.masks.escapes, scan.breaks, progress.out);
+    } else {
+      steps::StagedBlock staged;
+      ExpandBlock(block.bytes, block.escaped, block.masks.escapes, scan.breaks, staged.bytes);
+      steps::CopyStaged(progress.out, staged.bytes + block.masks.first, length);
+    }
     progress.out += length;
   }
+}
+
+template <bool kWrite, bool kStraight>
+ZOVA_INLINE_AVX2 void TakeBlock(const unsigned char* p, __m256i before, steps::Progress& progress, unsigned char*) {
+  TakeClassified<kWrite, kStraight>(steps::ClassifyBlock<false>(steps::BytesAt(p, before)), progress);
+}
+
+// The last `n - i` bytes, at the top of the last 32 (or of all the input, when shorter).
+template <bool kWrite>
+ZOVA_INLINE_AVX2 void TakeLastBlock(const unsigned char* in, int32_t i, int32_t n, steps::Progress& progress,
+                                    unsigned char*) {
+  const steps::Block block = steps::ClassifyBlock<true>(steps::LastBytes(in, n), steps::kBlock - (n - i));
+  TakeClassified<kWrite, false>(block, progress);
 }
 
 using steps::BytesBeforeFirst;
@@ -104,11 +127,12 @@ ZOVA_INLINE_AVX2 __m256i BytesBefore(const unsigned char* p) { return steps::Loa
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX2) int64_t CountEncodedAvx2(const unsigned char* in, int32_t n) {
-  return EncodeBlocks<false>(in, n, nullptr);
+  return EncodeBlocks<false>(in, n, nullptr, 0);
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) void WriteEncodedAvx2(const unsigned char* in, int32_t n, unsigned char* out) {
-  EncodeBlocks<true>(in, n, out);
+ZOVA_KERNEL(ZOVA_TARGET_AVX2)
+void WriteEncodedAvx2(const unsigned char* in, int32_t n, unsigned char* out, int32_t outLength) {
+  EncodeBlocks<true>(in, n, out, outLength);
 }
 
 }  // namespace zova::quoted_printable

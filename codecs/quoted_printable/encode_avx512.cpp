@@ -52,8 +52,29 @@ struct BreakIndexes {
 };
 constexpr BreakIndexes kBreakIndexes;
 
+// 0 to 63, for the masks of clipped stores.
+struct BytePlaces {
+  alignas(64) unsigned char place[64];
+  constexpr BytePlaces() : place() {
+    for (int k = 0; k < 64; ++k) place[k] = static_cast<unsigned char>(k);
+  }
+};
+constexpr BytePlaces kBytePlaces;
+
 ZOVA_INLINE_AVX512 __m512i Load64(const unsigned char* p) {
   return _mm512_load_si512(reinterpret_cast<const void*>(p));
+}
+
+// A 64-byte store; clipped, only its bytes before `end` are written.
+template <bool kClipped>
+ZOVA_INLINE_AVX512 void Store64(unsigned char* out, __m512i bytes, const unsigned char* end) {
+  if constexpr (kClipped) {
+    const int32_t room = static_cast<int32_t>(end - out);
+    const char before = static_cast<char>(room < 0 ? 0 : room > 64 ? 64 : room);
+    _mm512_mask_storeu_epi8(out, _mm512_cmplt_epi8_mask(Load64(kBytePlaces.place), _mm512_set1_epi8(before)), bytes);
+  } else {
+    _mm512_storeu_si512(reinterpret_cast<void*>(out), bytes);
+  }
 }
 
 // `low` and `high` side by side. (The plain insert and permute intrinsics start from an undefined vector, which
@@ -66,9 +87,11 @@ ZOVA_INLINE_AVX512 __m512i Permute(__m512i indexes, __m512i v) {
   return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, indexes, v);
 }
 
-// One half's units, with its soft line break (if any) put in; its output length.
+// One half's units, with its soft line break (if any) put in; its output length. Clipped, nothing is written
+// at `end` or after.
+template <bool kClipped>
 ZOVA_INLINE_AVX512 int32_t ExpandHalf(int half, __m512i table0, __m512i table1, __m512i flags, uint32_t escapes,
-                               uint32_t breaks, unsigned char* out) {
+                                      uint32_t breaks, unsigned char* out, const unsigned char* end) {
   const uint32_t halfEscapes = (escapes >> (16 * half)) & 0xFFFF;
   const uint32_t halfBreaks = (breaks >> (16 * half)) & 0xFFFF;
   const __m512i slots = _mm512_permutex2var_epi8(table0, Load64(kHalfIndexes.slots[half]), table1);
@@ -80,13 +103,15 @@ ZOVA_INLINE_AVX512 int32_t ExpandHalf(int half, __m512i table0, __m512i table1, 
   const int32_t q = j + 2 * __builtin_popcount(halfEscapes & ((uint32_t{1} << j) - 1));
   const __m512i lineBreak = _mm512_zextsi128_si512(
       _mm_setr_epi8(steps::kEscape, steps::kCR, steps::kLF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-  _mm512_storeu_si512(reinterpret_cast<void*>(out),
-                      _mm512_permutex2var_epi8(units, Load64(kBreakIndexes.at[q]), lineBreak));
+  Store64<kClipped>(out, _mm512_permutex2var_epi8(units, Load64(kBreakIndexes.at[q]), lineBreak), end);
   return 16 + 2 * __builtin_popcount(halfEscapes) + 3 * (halfBreaks != 0);
 }
 
-// Writes the block's units, with a soft line break before each byte in `breaks`, at `out`.
-ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks, unsigned char* out) {
+// Writes the block's units, with a soft line break before each byte in `breaks`, at `out` (clipped: not at
+// `end` or after).
+template <bool kClipped>
+ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks, unsigned char* out,
+                                    const unsigned char* end) {
   // No shortcut for a block without escapes and breaks: in text, which has some, its branch would often go
   // the wrong way, which costs more than the work it saves.
   const __mmask32 escaped = _cvtu32_mask32(escapes);
@@ -95,18 +120,45 @@ ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks
   const __m512i table1 = Join(steps::LowDigits(x), _mm256_setzero_si256());
   // The flags the kept slots are read from: the escaped bytes' flags at 0-31, ones at 32-47, zeros at 48-63.
   const __m512i flags = Join(_mm256_movm_epi8(escaped), _mm256_setr_epi64x(-1, -1, 0, 0));
-  const int32_t firstLength = ExpandHalf(0, table0, table1, flags, escapes, breaks, out);
-  ExpandHalf(1, table0, table1, flags, escapes, breaks, out + firstLength);
+  const int32_t firstLength = ExpandHalf<kClipped>(0, table0, table1, flags, escapes, breaks, out, end);
+  ExpandHalf<kClipped>(1, table0, table1, flags, escapes, breaks, out + firstLength, end);
 }
 
+// A block's stores reach at most this far from where its output starts: the second half's 64-byte store, made
+// after the units of the first half's 16 bytes (3 x 16) and a soft line break (3). Blocks go straight into the
+// result while that many input bytes are left (the result holds one byte per input byte left at least); after
+// them the stores are clipped at the result's end.
+constexpr int32_t kStraightMargin = 3 * 16 + 3 + 64;
+
 // Only the writing pass: the AVX2 kernel counts (see the kernel table in codecs/quoted_printable/encode.cpp).
-template <bool kAtEnd, bool kWrite>
-ZOVA_INLINE_AVX512 void TakeBlock(const unsigned char* p, __m256i before, int32_t left, steps::Progress& progress) {
-  static_assert(kWrite);
-  const steps::Block block = steps::ClassifyBlock<kAtEnd>(p, before, left);
+template <bool kStraight>
+ZOVA_INLINE_AVX512 void TakeClassified(const steps::Block& block, steps::Progress& progress, const unsigned char* end) {
   const steps::BlockScan scan = steps::ScanBlock(block, progress.column, progress.breakBefore);
-  ExpandBlock(block.bytes, block.masks.escapes, scan.breaks, progress.out);
+  ExpandBlock<!kStraight>(block.bytes, block.masks.escapes, scan.breaks, progress.out, end);
   progress.out += steps::EndBlock<PopcntInstruction>(progress, scan, block.masks);
+}
+
+template <bool kWrite, bool kStraight>
+ZOVA_INLINE_AVX512 void TakeBlock(const unsigned char* p, __m256i before, steps::Progress& progress,
+                                  unsigned char* end) {
+  static_assert(kWrite);
+  TakeClassified<kStraight>(steps::ClassifyBlock<false>(steps::BytesAt(p, before)), progress, end);
+}
+
+// The last `n - i` bytes (1 to 32) from the block's byte 0 on, by masked loads that read none outside the
+// input; CR bytes after them (see steps::ClassifyBlock).
+template <bool kWrite>
+ZOVA_INLINE_AVX512 void TakeLastBlock(const unsigned char* in, int32_t i, int32_t n, steps::Progress& progress,
+                                      unsigned char* end) {
+  static_assert(kWrite);
+  const int32_t left = n - i;
+  const unsigned char* p = in + i;
+  const __m256i cr = steps::Bytes(steps::kCR);
+  const __mmask32 own = _cvtu32_mask32(_bzhi_u32(~0u, static_cast<uint32_t>(left)));
+  const __m256i x = _mm256_mask_loadu_epi8(cr, own, p);
+  const __m256i next = _mm256_mask_loadu_epi8(cr, _kshiftri_mask32(own, 1), p + 1);
+  const __m256i before = i > 0 ? _mm256_maskz_loadu_epi8(own, p - 1) : steps::MovedUp(x);
+  TakeClassified<false>(steps::ClassifyBlock<true>({x, before, next}, 0, left), progress, end);
 }
 
 using steps::BytesBeforeFirst;
@@ -118,8 +170,9 @@ ZOVA_INLINE_AVX512 __m256i BytesBefore(const unsigned char* p) { return steps::L
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) void WriteEncodedAvx512(const unsigned char* in, int32_t n, unsigned char* out) {
-  EncodeBlocks<true>(in, n, out);
+ZOVA_KERNEL(ZOVA_TARGET_AVX512)
+void WriteEncodedAvx512(const unsigned char* in, int32_t n, unsigned char* out, int32_t outLength) {
+  EncodeBlocks<true>(in, n, out, outLength);
 }
 
 }  // namespace zova::quoted_printable

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "codecs/common/bits.h"
-#include <cstring>
 
 namespace zova::quoted_printable::encode_steps {
 
@@ -20,52 +19,41 @@ inline constexpr unsigned char kLF = 0x0A;
 // The bytes and breaks it finds are the per-byte walk's, so the counting and the writing pass decide alike.
 inline constexpr int32_t kBlock = 32;
 
-// A block's output stores reach past its units (the bytes beyond are written over by the next block's): at most
-// kBlockReach bytes from where the block's output starts. The widest is the AVX-512 kernel's second 64-byte
-// store, made after the units of the block's first 16 bytes (3 x 16) and a soft line break (3).
-inline constexpr int32_t kBlockReach = 3 * 16 + 3 + 64;
+// A block's output stores reach past its units (the bytes beyond are written over by the next block's). A level
+// takes blocks straight from the input into the result while its stores cannot pass the result's end, which
+// holds at least one byte per input byte left (no unit writes less than it takes); nearer the end a block's
+// stores are clipped there (AVX-512) or it is written on the stack and its units alone copied out. A block
+// reads 34 bytes, the one before it to the one after it, so blocks are read straight from the input while more
+// than kBlock bytes are left; the last 1 to 32 bytes make the last block, whose loads read none past the end.
+//
+// The most a block writes: three bytes per input byte and a soft line break after at least 68 characters of
+// them, and one before its first byte.
+inline constexpr int32_t kLongestBlockOutput = 3 * kBlock + 3 * (3 * kBlock / 68 + 1);
 
-// The main loop takes blocks straight from the input into the result while this many input bytes are left: a
-// block reads 34 bytes (the one before it to the one after it), and the result holds at least one byte per
-// input byte left (no unit writes less than it takes), so the reads stay in the input and the writes in the
-// result.
-inline constexpr int32_t kMainLoopMargin = kBlockReach;
-static_assert(kMainLoopMargin >= kBlock + 1);
+// The SSSE3 and AVX2 kernels store each group of four bytes as 16 at its units' start, after the groups before
+// (see ExpandPatterns): the units take 4 bytes at least, so the stores pass the block's output by 12 at most.
+// Such a block's output is 32 bytes at least and the result holds one byte per input byte after it, so its
+// stores stay in the result while 44 input bytes are left.
+inline constexpr int32_t kGroupStoreOverhang = 16 - 4;
+inline constexpr int32_t kGroupStoresMargin = kBlock + kGroupStoreOverhang;
 
-// The last bytes, fewer than kMainLoopMargin, are copied to the stack, the byte before them first (or 0, which
-// is no CR, at the start of the input) and CR bytes after them, and taken from there. A CR after the last byte
-// gives it the class the end of the input gives it: white space and a CR before a CR are escaped, as at the end
-// (a CR LF pair cannot form with it), and no other class depends on the next byte.
-inline constexpr int32_t kLongestTail = kMainLoopMargin - 1;
-struct TailInput {
-  // The byte before, the tail, and the 33 bytes that a block at the tail's last byte reads, in whole 32s.
-  alignas(32) unsigned char bytes[(1 + kLongestTail + kBlock + 1 + 31) / 32 * 32];
-  int32_t length;
-  const unsigned char* Start() const { return bytes + 1; }
-};
-
-inline void CopyTail(TailInput& tail, const unsigned char* in, int32_t at, int32_t n) {
-  const int32_t length = n - at;
-  tail.bytes[0] = at > 0 ? in[at - 1] : 0;
-  std::memcpy(tail.bytes + 1, in + at, static_cast<size_t>(length));
-  std::memset(tail.bytes + 1 + length, kCR, sizeof tail.bytes - 1 - static_cast<size_t>(length));
-  tail.length = length;
-}
-
-// The tail's output is written on the stack as well, then copied to the result: three bytes per input byte at
-// most, a soft line break after at least 68 characters of them, and the reach of the last block.
-inline constexpr int32_t kLongestTailOutput = 3 * kLongestTail + 3 * (3 * kLongestTail / 68 + 1);
-struct TailOutput {
-  alignas(32) unsigned char bytes[(kLongestTailOutput + kBlockReach + 31) / 32 * 32];
+// A block near the end written on the stack, from its byte 0 (its own units start at `first`: each byte below
+// writes one), and the stores past its output.
+struct StagedBlock {
+  alignas(32) unsigned char bytes[(kLongestBlockOutput + kGroupStoreOverhang + 31) / 32 * 32];
 };
 
 // How a kernel counts the bits of a mask (PopcntInstruction or BitFieldSums): a template parameter Bits.
 
-// A block's masks, one bit per byte, byte 0 lowest.
+// A block's masks, one bit per byte, byte 0 lowest. The block's own bytes are those from `first` to `length`:
+// all 32 but in the input's last block, which holds its last bytes either from byte 0 on (length below 32) or
+// up to byte 31 (first above 0; the bytes below are earlier input, taken already, and no byte is escaped or
+// a line end there, so that each counts one in the widths below).
 struct BlockMasks {
   uint32_t escapes;    // the bytes escaped
   uint32_t lineFeeds;  // the LF of each CR LF pair, after which the column is 0
-  int32_t length;      // the bytes of input in the block: 32, or fewer in the last one
+  int32_t first;       // the block's first byte: 0, or more in the input's last block
+  int32_t length;      // the end of the block's bytes: 32, or less in the input's last block
 };
 
 // The bits below bit k, k from 0 to 32.
@@ -98,7 +86,9 @@ struct BlockScan {
   bool breakAfter;     // a soft line break goes after the block's last byte, before the next block's first
 };
 
-inline BlockScan StartScan(int32_t column, bool breakBefore) { return {0, column, breakBefore ? 1u : 0u, false}; }
+[[gnu::always_inline]] inline BlockScan StartScan(int32_t column, bool breakBefore, const BlockMasks& masks) {
+  return {masks.first, column - masks.first, breakBefore ? uint32_t{1} << masks.first : 0u, false};
+}
 
 // Takes the block from the scan's position up to the next place where a line could reach a threshold, without
 // a compare: stretches that end at column 70 at the most hold no line break (their keys end 4 higher at most),
@@ -143,14 +133,14 @@ template <class Bits>
 
 // The column after the block, which the scan has taken to its end.
 template <class Bits>
-inline int32_t ColumnAfter(const BlockScan& scan, const BlockMasks& masks) {
+[[gnu::always_inline]] inline int32_t ColumnAfter(const BlockScan& scan, const BlockMasks& masks) {
   return scan.base + WidthBefore<Bits>(masks, masks.length);
 }
 
 // The block's output bytes: its units and the soft line breaks before its bytes.
 template <class Bits>
-inline int32_t OutputLength(const BlockScan& scan, const BlockMasks& masks) {
-  return WidthBefore<Bits>(masks, masks.length) + 3 * Bits::Ones(scan.breaks);
+[[gnu::always_inline]] inline int32_t OutputLength(const BlockScan& scan, const BlockMasks& masks) {
+  return WidthBefore<Bits>(masks, masks.length) - masks.first + 3 * Bits::Ones(scan.breaks);
 }
 
 // Shuffle patterns that expand a group of four bytes into their units. The source vector holds the four bytes
@@ -215,31 +205,12 @@ inline int64_t OutputBytes(const Progress& progress, int32_t n) {
 // Carries the scan's column and break over to the next block and adds up its escapes and breaks; gives the
 // block's output length.
 template <class Bits>
-inline int32_t EndBlock(Progress& progress, const BlockScan& scan, const BlockMasks& masks) {
+[[gnu::always_inline]] inline int32_t EndBlock(Progress& progress, const BlockScan& scan, const BlockMasks& masks) {
   progress.column = ColumnAfter<Bits>(scan, masks);
   progress.breakBefore = scan.breakAfter;
   progress.escapes += static_cast<uint32_t>(Bits::Ones(masks.escapes & LowBits(masks.length)));
   progress.breaks += static_cast<uint32_t>(Bits::Ones(scan.breaks));
   return OutputLength<Bits>(scan, masks);
-}
-
-// The last bytes and their output, on the stack, and where that output goes in the result.
-struct Tail {
-  TailInput input;
-  TailOutput output;
-  unsigned char* resultAt;
-};
-
-// Copies the input from `at` on to the tail; the writing pass writes on into the tail's output.
-inline void StartTail(Tail& tail, const unsigned char* in, int32_t at, int32_t n, Progress& progress) {
-  CopyTail(tail.input, in, at, n);
-  tail.resultAt = progress.out;
-  progress.out = tail.output.bytes;
-}
-
-// Copies the tail's output to the result, once the writing pass has written it.
-inline void EndTail(const Tail& tail, const Progress& progress) {
-  std::memcpy(tail.resultAt, tail.output.bytes, static_cast<size_t>(progress.out - tail.output.bytes));
 }
 
 }  // namespace zova::quoted_printable::encode_steps

@@ -3,6 +3,7 @@
 
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/quoted_printable/encode_blocks.h"
+#include "codecs/quoted_printable/encode_end_ssse3.h"
 #include "codecs/quoted_printable/encode_kernels.h"
 
 namespace zova::quoted_printable {
@@ -65,39 +66,59 @@ ZOVA_INLINE_SSSE3 __m128i EventKeys(const HalfClasses& c, __m128i widths, __m128
   return _mm_or_si128(keys, c.pairLF);
 }
 
-// Classifies the 32 bytes at `p`, the 16 bytes before the first half being `before` (those at p - 1 on),
-// reading the one after them too. At the input's end (kAtEnd) only the first `left` are input, and the last of
-// them ends it.
-template <bool kAtEnd>
-ZOVA_INLINE_SSSE3 Block ClassifyBlock(const unsigned char* p, __m128i before, int32_t left) {
+// A block's bytes as two halves, with the bytes before each (those at p - 1 on, for a block at p) and after
+// each (at p + 1 on): read from the input where the block lies in it, each when it is needed, so that no more
+// of them than the classes need are held at once.
+struct BytesInInput {
+  const unsigned char* p;
+  __m128i beforeFirstHalf;
+  ZOVA_INLINE_SSSE3 __m128i Half(int h) const { return Load16(p + 16 * h); }
+  ZOVA_INLINE_SSSE3 __m128i Before(int h) const { return h == 0 ? beforeFirstHalf : Load16(p + 15); }
+  ZOVA_INLINE_SSSE3 __m128i Next(int h) const { return Load16(p + 16 * h + 1); }
+};
+
+// The same for the input's last block, gathered.
+struct GatheredBytes {
+  __m128i half[2], before[2], next[2];
+  ZOVA_INLINE_SSSE3 __m128i Half(int h) const { return half[h]; }
+  ZOVA_INLINE_SSSE3 __m128i Before(int h) const { return before[h]; }
+  ZOVA_INLINE_SSSE3 __m128i Next(int h) const { return next[h]; }
+};
+
+// Classifies a block's bytes. At the input's end (kAtEnd) the block's own bytes are those from `first` to
+// `length` (see steps::BlockMasks), the last of them ends the input, and the bytes after them are CR bytes: a
+// CR after the last byte gives it the class the end of the input gives it: white space and a CR before a CR
+// are escaped, as at the end (a CR LF pair cannot form with it), and no other class depends on the next byte.
+template <bool kAtEnd, class Source>
+ZOVA_INLINE_SSSE3 Block ClassifyBlock(const Source& bytes, int32_t first = 0, int32_t length = steps::kBlock) {
   Block block;
-  block.bytes[0] = Load16(p);
-  block.bytes[1] = Load16(p + 16);
-  HalfClasses c[2] = {ClassifyHalf(block.bytes[0], before, Load16(p + 1)),
-                      ClassifyHalf(block.bytes[1], Load16(p + 15), Load16(p + 17))};
+  block.bytes[0] = bytes.Half(0);
+  block.bytes[1] = bytes.Half(1);
+  HalfClasses c[2] = {ClassifyHalf(block.bytes[0], bytes.Before(0), bytes.Next(0)),
+                      ClassifyHalf(block.bytes[1], bytes.Before(1), bytes.Next(1))};
   __m128i lastCopied[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
-  const __m128i width[2] = {_mm_add_epi8(_mm_and_si128(c[0].escaped, Bytes(2)), Bytes(1)),
-                            _mm_add_epi8(_mm_and_si128(c[1].escaped, Bytes(2)), Bytes(1))};
-  int32_t length = steps::kBlock;
   if constexpr (kAtEnd) {
-    length = left < steps::kBlock ? left : steps::kBlock;
     const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (int h = 0; h < 2; ++h) {
-      const __m128i input = _mm_cmplt_epi8(index, Bytes(length - 16 * h));
-      // The padding after the input is CR bytes, none of them a pair's LF; what comes after the input counts
-      // for nothing, so the widths need no masking.
-      c[h].copied = _mm_and_si128(c[h].copied, input);
-      c[h].escaped = _mm_and_si128(c[h].escaped, input);
+      const __m128i own = _mm_and_si128(_mm_cmpgt_epi8(index, Bytes(first - 1 - 16 * h)),
+                                        _mm_cmplt_epi8(index, Bytes(length - 16 * h)));
+      // What comes after the block's bytes counts for nothing, so the widths need no masking there; those
+      // before them, neither escaped nor line ends, count one each.
+      c[h].escaped = _mm_and_si128(c[h].escaped, own);
+      c[h].pairLF = _mm_and_si128(c[h].pairLF, own);
       // No soft line break after the input's last byte.
-      lastCopied[h] = _mm_and_si128(c[h].copied, _mm_cmpeq_epi8(index, Bytes(left - 1 - 16 * h)));
+      lastCopied[h] = _mm_and_si128(c[h].copied, _mm_cmpeq_epi8(index, Bytes(length - 1 - 16 * h)));
+      c[h].copied = _mm_and_si128(c[h].copied, own);
     }
   }
+  const __m128i width[2] = {_mm_add_epi8(_mm_and_si128(c[0].escaped, Bytes(2)), Bytes(1)),
+                            _mm_add_epi8(_mm_and_si128(c[1].escaped, Bytes(2)), Bytes(1))};
   const __m128i low = RunningWidths(width[0]);
   // The second half's widths go on from the first half's total, its byte 15.
   const __m128i high = _mm_add_epi8(RunningWidths(width[1]), _mm_shuffle_epi8(low, Bytes(15)));
   block.eventKeys[0] = EventKeys(c[0], low, lastCopied[0]);
   block.eventKeys[1] = EventKeys(c[1], high, lastCopied[1]);
-  block.masks = {Mask(c[0].escaped, c[1].escaped), Mask(c[0].pairLF, c[1].pairLF), length};
+  block.masks = {Mask(c[0].escaped, c[1].escaped), Mask(c[0].pairLF, c[1].pairLF), first, length};
   return block;
 }
 
@@ -182,19 +203,51 @@ ZOVA_INLINE_SSSE3 void ExpandBlock(const Block& block, uint32_t breaks, unsigned
   ExpandHalf(block.bytes[1], plan, 4, out);
 }
 
-template <bool kAtEnd, bool kWrite>
-ZOVA_INLINE_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, int32_t left, steps::Progress& progress) {
-  const Block block = ClassifyBlock<kAtEnd>(p, before, left);
-  steps::BlockScan scan = steps::StartScan(progress.column, progress.breakBefore);
+// Blocks go straight into the result while their group stores stay in it.
+constexpr int32_t kStraightMargin = steps::kGroupStoresMargin;
+
+// Takes a classified block: counts it and, with kWrite, writes it at the progress's place, straight there or
+// (kStraight false: near the result's end) on the stack first, its own units copied out.
+template <bool kWrite, bool kStraight>
+ZOVA_INLINE_SSSE3 void TakeClassified(const Block& block, steps::Progress& progress) {
+  steps::BlockScan scan = steps::StartScan(progress.column, progress.breakBefore, block.masks);
   int32_t threshold = 0;
   while (steps::NeedsCompare<Bits>(scan, block.masks, threshold) &&
          steps::TakeEvent<Bits>(scan, block.masks, EventsAbove(block, threshold))) {
   }
   const int32_t length = steps::EndBlock<Bits>(progress, scan, block.masks);
   if constexpr (kWrite) {
-    ExpandBlock(block, scan.breaks, progress.out);
+    if constexpr (kStraight) {
+      ExpandBlock(block, scan.breaks, progress.out);
+    } else {
+      steps::StagedBlock staged;
+      ExpandBlock(block, scan.breaks, staged.bytes);
+      steps::CopyStaged(progress.out, staged.bytes + block.masks.first, length);
+    }
     progress.out += length;
   }
+}
+
+template <bool kWrite, bool kStraight>
+ZOVA_INLINE_SSSE3 void TakeBlock(const unsigned char* p, __m128i before, steps::Progress& progress, unsigned char*) {
+  TakeClassified<kWrite, kStraight>(ClassifyBlock<false>(BytesInInput{p, before}), progress);
+}
+
+// The last `n - i` bytes (1 to 32), at the top of the last 32 bytes of the input, or of all of it (after zero
+// bytes: the input's first byte, then, after a zero, which is no CR) when it is shorter; reads no byte outside
+// the input. A CR after the last byte (see ClassifyBlock).
+template <bool kWrite>
+ZOVA_INLINE_SSSE3 void TakeLastBlock(const unsigned char* in, int32_t i, int32_t n, steps::Progress& progress,
+                                     unsigned char*) {
+  GatheredBytes bytes;
+  const int32_t high = n < 16 ? n : 16;
+  bytes.half[1] = steps::LoadTop16(in + n - high, high);
+  bytes.half[0] = n >= steps::kBlock ? Load16(in + n - steps::kBlock) : steps::LoadTop16(in, n - high);
+  bytes.before[0] = n > steps::kBlock ? Load16(in + n - steps::kBlock - 1) : _mm_slli_si128(bytes.half[0], 1);
+  bytes.before[1] = _mm_alignr_epi8(bytes.half[1], bytes.half[0], 15);
+  bytes.next[0] = _mm_alignr_epi8(bytes.half[1], bytes.half[0], 1);
+  bytes.next[1] = _mm_alignr_epi8(Bytes(steps::kCR), bytes.half[1], 1);
+  TakeClassified<kWrite, false>(ClassifyBlock<true>(bytes, steps::kBlock - (n - i)), progress);
 }
 
 // The input's first byte has none before it: a zero byte, which is no CR, stands in.
@@ -208,11 +261,12 @@ ZOVA_INLINE_SSSE3 __m128i BytesBefore(const unsigned char* p) { return Load16(p 
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3) int64_t CountEncodedSsse3(const unsigned char* in, int32_t n) {
-  return EncodeBlocks<false>(in, n, nullptr);
+  return EncodeBlocks<false>(in, n, nullptr, 0);
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3) void WriteEncodedSsse3(const unsigned char* in, int32_t n, unsigned char* out) {
-  EncodeBlocks<true>(in, n, out);
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
+void WriteEncodedSsse3(const unsigned char* in, int32_t n, unsigned char* out, int32_t outLength) {
+  EncodeBlocks<true>(in, n, out, outLength);
 }
 
 }  // namespace zova::quoted_printable

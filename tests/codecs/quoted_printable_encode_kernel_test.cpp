@@ -1,6 +1,6 @@
 // EncodeQuotedPrintable where its kernels hand over: line ends, white space, soft line breaks and the input's
-// end put at every offset of the kernels' 32-byte blocks, on the column's every value, straight and in the
-// stack-copied last bytes.
+// end put at every offset of the kernels' 32-byte blocks, on the column's every value, in blocks written
+// straight into the result, in those near its end, and in the last block, which holds the last 1 to 32 bytes.
 #include <string>
 #include <vector>
 
@@ -48,13 +48,15 @@ class QuotedPrintableKernelTest : public CodecTest {
   }
 
   // Each piece after 0 to 170 bytes of either text (five blocks and more: every block offset, at columns from 0
-  // to 75), followed by nothing, one byte, or more: 100 puts the piece where the last 83 to 114 bytes, which
-  // are copied to the stack, begin; 40 inside them, 150 before them.
+  // to 75), followed by nothing, one byte, or more: up to 31 puts the piece in the last block (from its end to
+  // its start, where the blocks before may have taken it; and, with little before it, in an input shorter than
+  // a block), 40 where the last block's stores reach past the result's end at every level, 100 where only the
+  // widest level's do, 150 before them.
   static std::vector<std::string> AroundPieces(const std::vector<std::string>& pieces) {
     std::vector<std::string> inputs;
     for (const std::string& piece : pieces) {
       for (size_t before = 0; before <= 170; ++before) {
-        for (size_t after : {0, 1, 40, 100, 150}) {
+        for (size_t after : {0, 1, 7, 18, 31, 40, 100, 150}) {
           inputs.push_back(Plain(before) + piece + Plain(after));
           inputs.push_back(Mixed(before) + piece + Mixed(after));
         }
@@ -65,7 +67,8 @@ class QuotedPrintableKernelTest : public CodecTest {
 
   // Each piece at every offset of a block and at every column near the line-length thresholds (and a few
   // others): a line of `column` letters starts after a CR LF pair that 0 to 31 bytes put anywhere, and the
-  // piece follows it; then nothing, one byte, or enough to have it in the stack-copied last bytes or before.
+  // piece follows it; then nothing, one byte, a few (the piece in the last block), or enough to have it in the
+  // blocks near the result's end or before them.
   static std::vector<std::string> PiecesAtColumns(const std::vector<std::string>& pieces) {
     std::vector<size_t> columns = {0, 1, 2, 30, 60};
     for (size_t column = 64; column <= 80; ++column) columns.push_back(column);
@@ -73,7 +76,7 @@ class QuotedPrintableKernelTest : public CodecTest {
     for (const std::string& piece : pieces) {
       for (size_t shift = 0; shift < 32; ++shift) {
         for (size_t column : columns) {
-          for (size_t after : {0, 1, 100, 150}) {
+          for (size_t after : {0, 1, 12, 25, 100, 150}) {
             inputs.push_back(Plain(shift) + "\r\n" + Plain(column) + piece + Plain(after));
           }
         }
@@ -116,6 +119,24 @@ TEST_F(QuotedPrintableKernelTest, CopiedBytesReachColumn75) {
     inputs.push_back(Plain(n));
     inputs.push_back(Plain(n) + "\r\n" + Plain(n % 80));
   }
+  Check(inputs);
+}
+
+// Every input of up to five bytes drawn from the bytes the rules weigh, then the same after 1 to 40 letters:
+// the last block's bytes gathered from the shortest inputs, each byte's class at each place, and inputs ending
+// anywhere in a block.
+TEST_F(QuotedPrintableKernelTest, EveryShortInputOfTheRulesBytes) {
+  constexpr std::string_view kBytes = "a \t\r\n=\xE9";
+  std::vector<std::string> inputs = {""};
+  for (size_t start = 0, length = 1; length <= 5; ++length) {
+    const size_t end = inputs.size();
+    for (size_t k = start; k < end; ++k) {
+      for (char b : kBytes) inputs.push_back(inputs[k] + b);
+    }
+    start = end;
+  }
+  const size_t shortInputs = inputs.size();
+  for (size_t k = 0; k < shortInputs; k += 7) inputs.push_back(Plain(1 + k % 40) + inputs[k]);
   Check(inputs);
 }
 
