@@ -40,20 +40,62 @@ ZOVA_INLINE_AVX2 unsigned char* PutEights(unsigned char* out, __m128i squeezed, 
   return out + kKeptBytes.kept[highEight];
 }
 
-// The run's three pieces' hex values from two conversions of 32 bytes, the second one sixteen bytes on.
-ZOVA_INLINE_AVX2 __m128i RunOfEscapes(const unsigned char* from) {
-  const __m256i first = HexValues(Load(from));
-  const __m256i last = HexValues(Load(from + 16));
-  const __m128i values[3] = {_mm256_castsi256_si128(first), _mm256_extracti128_si256(first, 1),
-                             _mm256_extracti128_si256(last, 1)};
-  return RunBytes(values);
+// A run of sixteen escapes (see decode_escape_runs.h) as four pieces of four escapes, twelve bytes each: one
+// vector holds pieces 0 and 2 in its two lanes, the other pieces 1 and 3, each piece loaded from its own start,
+// so that one in-lane shuffle per vector puts the digits of escapes 0-7 in the low lane and of 8-15 in the
+// high one, each high digit before its low digit. The last piece's load reads four bytes past the run.
+constexpr int32_t kPieceEscapes = 4;
+constexpr int32_t kPieceBytes = 3 * kPieceEscapes;
+constexpr int32_t kRunReach = 3 * kPieceBytes + 16;
+static_assert(4 * kPieceEscapes == kRunEscapes);
+
+// For the vector of pieces 0 and 2 (`first`) and of 1 and 3 (`second`): each lane's digits to bytes 0-7 of the
+// lane for the first, 8-15 for the second, 0x80 (a zero) elsewhere; and each lane's "%", bits 0, 3, 6 and 9.
+struct RunPieces {
+  alignas(16) unsigned char first[16];
+  alignas(16) unsigned char second[16];
+  uint32_t percents;
+};
+constexpr RunPieces MakeRunPieces() {
+  RunPieces pieces{};
+  for (int k = 0; k < 16; ++k) pieces.first[k] = pieces.second[k] = 0x80;
+  for (int t = 0; t < kPieceEscapes; ++t) {
+    for (int digit = 0; digit < 2; ++digit) {
+      const auto from = static_cast<unsigned char>(3 * t + 1 + digit);
+      pieces.first[2 * t + digit] = from;
+      pieces.second[2 * kPieceEscapes + 2 * t + digit] = from;
+    }
+    pieces.percents |= (1u << 3 * t) * (1 + (1u << 16));
+  }
+  return pieces;
+}
+constexpr RunPieces kRunPieces = MakeRunPieces();
+
+ZOVA_INLINE_AVX2 __m256i LoadPieces(const unsigned char* low, const unsigned char* high) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
 }
 
-// The "%" of the 48 bytes at `from`, bit k for byte k.
-ZOVA_INLINE_AVX2 uint64_t RunPercents(const unsigned char* from) {
-  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
-  const uint32_t first = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(from), _mm256_set1_epi8('%'))));
-  return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, _mm_set1_epi8('%'))))} << 32 | first;
+ZOVA_INLINE_AVX2 uint32_t PiecePercents(__m256i pieces) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(pieces, _mm256_set1_epi8('%'))));
+}
+
+// Whether the 48 bytes at `from` are sixteen escapes.
+ZOVA_INLINE_AVX2 bool IsRun(const unsigned char* from) {
+  const uint32_t percents = PiecePercents(LoadPieces(from, from + 2 * kPieceBytes)) &
+                            PiecePercents(LoadPieces(from + kPieceBytes, from + 3 * kPieceBytes));
+  return (percents & kRunPieces.percents) == kRunPieces.percents;
+}
+
+// The sixteen bytes of the run at `from`: digits gathered as (high, low) pairs, converted, and each pair made
+// one byte by a multiply-add (16 × high + low), then packed in order.
+ZOVA_INLINE_AVX2 __m128i RunOfEscapes(const unsigned char* from) {
+  const __m256i first = LoadPieces(from, from + 2 * kPieceBytes);
+  const __m256i second = LoadPieces(from + kPieceBytes, from + 3 * kPieceBytes);
+  const __m256i digits = _mm256_or_si256(_mm256_shuffle_epi8(first, Broadcast(kRunPieces.first)),
+                                         _mm256_shuffle_epi8(second, Broadcast(kRunPieces.second)));
+  const __m256i bytes = _mm256_maddubs_epi16(HexValues(digits), _mm256_set1_epi16(0x0110));
+  const __m256i packed = _mm256_packus_epi16(bytes, bytes);  // escapes 0-7 in the low lane's first eight
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
 }
 
 // Takes a run of escapes sixteen at a time while it lasts and a block's reach and room are left; the caller has
@@ -67,7 +109,7 @@ ZOVA_INLINE_AVX2 uint64_t RunPercents(const unsigned char* from) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(in + i));
     written += kRunEscapes;
     i += kRunBytes;
-  } while (n - i >= kRunBytes && n - i >= kReach && room - written >= kWidth && StartsARun(RunPercents(in + i)));
+  } while (n - i >= kRunReach && n - i >= kReach && room - written >= kWidth && IsRun(in + i));
   return {i, written};
 }
 
@@ -94,7 +136,6 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t n, unsigned char* out
   unsigned char* o = out;
   int32_t i = 0;
   uint32_t carry = 0;
-  constexpr uint32_t kBlockRunPercents = static_cast<uint32_t>(kRunPercents);
   while (n - i >= kReach && room - (o - out) >= kWidth) {
     const __m256i x = Load(in + i);
     const __m256i percent = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('%'));
@@ -105,8 +146,8 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t n, unsigned char* out
       i += kWidth;
       continue;
     }
-    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunBytes &&
-        StartsARun(RunPercents(in + i))) {
+    constexpr uint32_t kBlockRunPercents = static_cast<uint32_t>(kRunPercents);
+    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunReach && IsRun(in + i)) {
       const KernelProgress run = TakeRunOfEscapes(in + i, n - i, o, room - static_cast<int32_t>(o - out));
       i += run.read;
       o += run.written;
