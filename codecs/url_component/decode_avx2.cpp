@@ -79,37 +79,65 @@ ZOVA_INLINE_AVX2 uint32_t PiecePercents(__m256i pieces) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(pieces, _mm256_set1_epi8('%'))));
 }
 
-// Whether the 48 bytes at `from` are sixteen escapes.
-ZOVA_INLINE_AVX2 bool IsRun(const unsigned char* from) {
-  const uint32_t percents = PiecePercents(LoadPieces(from, from + 2 * kPieceBytes)) &
-                            PiecePercents(LoadPieces(from + kPieceBytes, from + 3 * kPieceBytes));
-  return (percents & kRunPieces.percents) == kRunPieces.percents;
+// The run's four pieces: pieces 0 and 2 in `even`'s lanes, 1 and 3 in `odd`'s.
+struct RunPiecesAt {
+  __m256i even;
+  __m256i odd;
+};
+ZOVA_INLINE_AVX2 RunPiecesAt LoadRun(const unsigned char* from) {
+  return {LoadPieces(from, from + 2 * kPieceBytes), LoadPieces(from + kPieceBytes, from + 3 * kPieceBytes)};
 }
 
-// The sixteen bytes of the run at `from`: digits gathered as (high, low) pairs, converted, and each pair made
-// one byte by a multiply-add (16 × high + low), then packed in order.
-ZOVA_INLINE_AVX2 __m128i RunOfEscapes(const unsigned char* from) {
-  const __m256i first = LoadPieces(from, from + 2 * kPieceBytes);
-  const __m256i second = LoadPieces(from + kPieceBytes, from + 3 * kPieceBytes);
-  const __m256i digits = _mm256_or_si256(_mm256_shuffle_epi8(first, Broadcast(kRunPieces.first)),
-                                         _mm256_shuffle_epi8(second, Broadcast(kRunPieces.second)));
+// How many of the sixteen places for an escape, from the first, hold a "%": so many escapes in a row. When not
+// all, each vector's four places a lane are gathered by pext, and put in the pieces' order.
+ZOVA_INLINE_AVX2 int32_t RunLength(const RunPiecesAt& run) {
+  const uint32_t even = PiecePercents(run.even);
+  const uint32_t odd = PiecePercents(run.odd);
+  if ((even & odd & kRunPieces.percents) == kRunPieces.percents) return kRunEscapes;
+  const uint32_t evenPlaces = _pext_u32(even, kRunPieces.percents);
+  const uint32_t oddPlaces = _pext_u32(odd, kRunPieces.percents);
+  const uint32_t present = (evenPlaces & 0xF) | (oddPlaces & 0xF) << 4 | (evenPlaces >> 4) << 8 | (oddPlaces >> 4) << 12;
+  return static_cast<int32_t>(_tzcnt_u32(~present));
+}
+
+// A run step pays when it takes at least this many escapes: about as many as it costs in blocks of
+// escape-dense text (a block yields about ten for nearly a run step's work).
+constexpr int32_t kLeastRun = 12;
+
+// The sixteen bytes of the run: digits gathered as (high, low) pairs, converted, and each pair made one byte by
+// a multiply-add (16 × high + low), then packed in order.
+ZOVA_INLINE_AVX2 __m128i RunOfEscapes(const RunPiecesAt& run) {
+  const __m256i digits = _mm256_or_si256(_mm256_shuffle_epi8(run.even, Broadcast(kRunPieces.first)),
+                                         _mm256_shuffle_epi8(run.odd, Broadcast(kRunPieces.second)));
   const __m256i bytes = _mm256_maddubs_epi16(HexValues(digits), _mm256_set1_epi16(0x0110));
   const __m256i packed = _mm256_packus_epi16(bytes, bytes);  // escapes 0-7 in the low lane's first eight
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
 }
 
-// Takes a run of escapes sixteen at a time while it lasts and a block's reach and room are left; the caller has
-// seen the first sixteen. Out of line: the block loop keeps its registers, and a run pays one call.
+// Takes a run of escapes sixteen at a time while it lasts, and its last escapes when they are at least
+// kLeastRun; the caller has seen that many. Every step writes sixteen places, whatever it takes. Out of line:
+// the block loop keeps its registers, and a run pays one call.
 [[gnu::target(ZOVA_TARGET_AVX2), gnu::noinline]] KernelProgress TakeRunOfEscapes(const unsigned char* in, int32_t n,
                                                                               unsigned char* out, int32_t room) {
-  constexpr int32_t kReach = kWidth + 2;
   int32_t i = 0;
   int32_t written = 0;
-  do {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(in + i));
-    written += kRunEscapes;
-    i += kRunBytes;
-  } while (n - i >= kRunReach && n - i >= kReach && room - written >= kWidth && IsRun(in + i));
+  while (n - i >= kRunReach && room - written >= kRunEscapes) {
+    const RunPiecesAt run = LoadRun(in + i);
+    const int32_t escapes = RunLength(run);
+    // Whole runs step by constants: the next loads' addresses wait for no compare.
+    if (escapes == kRunEscapes) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(run));
+      written += kRunEscapes;
+      i += kRunBytes;
+      continue;
+    }
+    if (escapes >= kLeastRun) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(run));
+      written += escapes;
+      i += 3 * escapes;
+    }
+    break;
+  }
   return {i, written};
 }
 
@@ -146,8 +174,10 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t n, unsigned char* out
       i += kWidth;
       continue;
     }
+    // The places for an escape that the block holds (eleven, no more than a run step takes at least).
     constexpr uint32_t kBlockRunPercents = static_cast<uint32_t>(kRunPercents);
-    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunReach && IsRun(in + i)) {
+    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunReach &&
+        RunLength(LoadRun(in + i)) >= kLeastRun) {
       const KernelProgress run = TakeRunOfEscapes(in + i, n - i, o, room - static_cast<int32_t>(o - out));
       i += run.read;
       o += run.written;

@@ -107,11 +107,15 @@ constexpr RunLayout MakeRunLayout() {
 }
 constexpr RunLayout kRun = MakeRunLayout();
 
-ZOVA_INLINE_AVX512 bool IsRun(__m512i first, __m512i second) {
+// How many of the 96 bytes' 32 places for an escape, from the first, hold a "%": so many escapes in a row.
+ZOVA_INLINE_AVX512 int32_t RunLength(__m512i first, __m512i second) {
   const __m512i percents = _mm512_permutex2var_epi8(first, _mm512_load_si512(kRun.percents), second);
-  const __mmask64 others = _mm512_cmpneq_epi8_mask(percents, _mm512_set1_epi8('%'));
-  return _kortestz_mask64_u8(others, others);
+  return static_cast<int32_t>(_tzcnt_u32(Low32(_mm512_cmpneq_epi8_mask(percents, _mm512_set1_epi8('%')))));
 }
+
+// A run step pays when it takes at least this many escapes: a block of escape-dense text yields about 21 for
+// about twice a run step's work.
+constexpr int32_t kLeastRun = 12;
 
 ZOVA_INLINE_AVX512 void PutRun(unsigned char* out, __m512i first, __m512i second) {
   const __m512i digits = _mm512_permutex2var_epi8(first, _mm512_load_si512(kRun.digits), second);
@@ -123,22 +127,31 @@ ZOVA_INLINE_AVX512 void PutRun(unsigned char* out, __m512i first, __m512i second
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(_mm256_slli_epi16(high, 4), low));
 }
 
-// Takes a run of escapes 32 at a time while it lasts; the caller has seen the first 32. Out of line: the block
-// loop keeps its registers, and a run pays one call.
+// Takes a run of escapes 32 at a time while it lasts, and its last escapes when they are at least kLeastRun;
+// the caller has seen that many. Every step writes 32 places, whatever it takes. Out of line: the block loop
+// keeps its registers, and a run pays one call.
 [[gnu::target(ZOVA_TARGET_AVX512), gnu::noinline]] KernelProgress TakeRunOfEscapes(const unsigned char* in, int32_t n,
                                                                                  unsigned char* out, int32_t room) {
   int32_t i = 0;
   int32_t written = 0;
-  __m512i first = _mm512_loadu_si512(in);
-  __m512i second = _mm512_loadu_si512(in + kSecondAt);
-  do {
-    PutRun(out + written, first, second);
-    written += kRunEscapes;
-    i += kRunBytes;
-    if (n - i < kRunBytes || room - written < kRunEscapes) break;
-    first = _mm512_loadu_si512(in + i);
-    second = _mm512_loadu_si512(in + i + kSecondAt);
-  } while (IsRun(first, second));
+  while (n - i >= kRunBytes && room - written >= kRunEscapes) {
+    const __m512i first = _mm512_loadu_si512(in + i);
+    const __m512i second = _mm512_loadu_si512(in + i + kSecondAt);
+    const int32_t escapes = RunLength(first, second);
+    // Whole runs step by constants: the next loads' addresses wait for no compare.
+    if (escapes == kRunEscapes) {
+      PutRun(out + written, first, second);
+      written += kRunEscapes;
+      i += kRunBytes;
+      continue;
+    }
+    if (escapes >= kLeastRun) {
+      PutRun(out + written, first, second);
+      written += escapes;
+      i += 3 * escapes;
+    }
+    break;
+  }
   return {i, written};
 }
 
@@ -216,7 +229,7 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t n, unsigned char* o
       runAt = i;
     }
     if (runAt >= 0 && n - runAt >= kRunBytes && !_kortestz_mask64_u8(percents, percents) &&
-        IsRun(_mm512_loadu_si512(in + runAt), _mm512_loadu_si512(in + runAt + kSecondAt))) {
+        RunLength(_mm512_loadu_si512(in + runAt), _mm512_loadu_si512(in + runAt + kSecondAt)) >= kLeastRun) {
       const KernelProgress run = TakeRunOfEscapes(in + runAt, n - runAt, out + o, room - o);
       i = runAt + run.read;
       o += run.written;
