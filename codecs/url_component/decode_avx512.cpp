@@ -193,7 +193,7 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress CountDecodedAvx512(const unsigned
 // escape ("open" blocks), the bytes escapes take are those one and two after a "%", found from loads one and
 // two bytes back, with nothing carried from block to block. A block where a "%" has another one in the two
 // bytes before it goes by the walk's rule with the carry ("exact" blocks), as do the first block and the one
-// after a run, until the carry is again the one the "%" before the block give.
+// after a run that ends in a "%" digit, until the carry is again the one the "%" before the block give.
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
 KernelProgress DecodeAvx512(const unsigned char* in, int32_t n, unsigned char* out, int32_t room) {
   const __m512i percent = _mm512_set1_epi8('%');
@@ -233,7 +233,9 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t n, unsigned char* o
       const KernelProgress run = TakeRunOfEscapes(in + runAt, n - runAt, out + o, room - o);
       i = runAt + run.read;
       o += run.written;
-      exact = true;
+      // The walk is at a character, so nothing is carried; the next block is open unless the run's last
+      // escape has a "%" among its digits, which open blocks would take for one that starts an escape.
+      exact = in[i - 1] == '%' || in[i - 2] == '%';
       carry = 0;
       continue;
     }
