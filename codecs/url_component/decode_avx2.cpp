@@ -40,37 +40,6 @@ ZOVA_INLINE_AVX2 unsigned char* PutEights(unsigned char* out, __m128i squeezed, 
   return out + kKeptBytes.kept[highEight];
 }
 
-// A run of sixteen escapes (see decode_escape_runs.h) as four pieces of four escapes, twelve bytes each: one
-// vector holds pieces 0 and 2 in its two lanes, the other pieces 1 and 3, each piece loaded from its own start,
-// so that one in-lane shuffle per vector puts the digits of escapes 0-7 in the low lane and of 8-15 in the
-// high one, each high digit before its low digit. The last piece's load reads four bytes past the run.
-constexpr int32_t kPieceEscapes = 4;
-constexpr int32_t kPieceBytes = 3 * kPieceEscapes;
-constexpr int32_t kRunReach = 3 * kPieceBytes + 16;
-static_assert(4 * kPieceEscapes == kRunEscapes);
-
-// For the vector of pieces 0 and 2 (`first`) and of 1 and 3 (`second`): each lane's digits to bytes 0-7 of the
-// lane for the first, 8-15 for the second, 0x80 (a zero) elsewhere; and each lane's "%", bits 0, 3, 6 and 9.
-struct RunPieces {
-  alignas(16) unsigned char first[16];
-  alignas(16) unsigned char second[16];
-  uint32_t percents;
-};
-constexpr RunPieces MakeRunPieces() {
-  RunPieces pieces{};
-  for (int k = 0; k < 16; ++k) pieces.first[k] = pieces.second[k] = 0x80;
-  for (int t = 0; t < kPieceEscapes; ++t) {
-    for (int digit = 0; digit < 2; ++digit) {
-      const auto from = static_cast<unsigned char>(3 * t + 1 + digit);
-      pieces.first[2 * t + digit] = from;
-      pieces.second[2 * kPieceEscapes + 2 * t + digit] = from;
-    }
-    pieces.percents |= (1u << 3 * t) * (1 + (1u << 16));
-  }
-  return pieces;
-}
-constexpr RunPieces kRunPieces = MakeRunPieces();
-
 ZOVA_INLINE_AVX2 __m256i LoadPieces(const unsigned char* low, const unsigned char* high) {
   return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
 }
@@ -79,37 +48,35 @@ ZOVA_INLINE_AVX2 uint32_t PiecePercents(__m256i pieces) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(pieces, _mm256_set1_epi8('%'))));
 }
 
-// The run's four pieces: pieces 0 and 2 in `even`'s lanes, 1 and 3 in `odd`'s.
+// The run's four pieces (see decode_escape_runs.h): pieces 0 and 2 in `even`'s lanes, 1 and 3 in `odd`'s.
 struct RunPiecesAt {
   __m256i even;
   __m256i odd;
 };
 ZOVA_INLINE_AVX2 RunPiecesAt LoadRun(const unsigned char* from) {
-  return {LoadPieces(from, from + 2 * kPieceBytes), LoadPieces(from + kPieceBytes, from + 3 * kPieceBytes)};
+  return {LoadPieces(from, from + 2 * kPieceBytes), LoadPieces(from + kPieceBytes, from + kLastPieceAt)};
 }
 
 // How many of the sixteen places for an escape, from the first, hold a "%": so many escapes in a row. When not
 // all, each vector's four places a lane are gathered by pext, and put in the pieces' order.
 ZOVA_INLINE_AVX2 int32_t RunLength(const RunPiecesAt& run) {
+  constexpr uint32_t kEvenPercents = kRunPieces.percents * (1 + (1u << 16));
+  constexpr uint32_t kOddPercents = kRunPieces.percents | kRunPieces.lastPercents << 16;
   const uint32_t even = PiecePercents(run.even);
   const uint32_t odd = PiecePercents(run.odd);
-  if ((even & odd & kRunPieces.percents) == kRunPieces.percents) return kRunEscapes;
-  const uint32_t evenPlaces = _pext_u32(even, kRunPieces.percents);
-  const uint32_t oddPlaces = _pext_u32(odd, kRunPieces.percents);
+  if ((even & kEvenPercents) == kEvenPercents && (odd & kOddPercents) == kOddPercents) return kRunEscapes;
+  const uint32_t evenPlaces = _pext_u32(even, kEvenPercents);
+  const uint32_t oddPlaces = _pext_u32(odd, kOddPercents);
   const uint32_t present = (evenPlaces & 0xF) | (oddPlaces & 0xF) << 4 | (evenPlaces >> 4) << 8 | (oddPlaces >> 4) << 12;
   return static_cast<int32_t>(_tzcnt_u32(~present));
 }
-
-// A run step pays when it takes at least this many escapes: about as many as it costs in blocks of
-// escape-dense text (a block yields about ten for nearly a run step's work).
-constexpr int32_t kLeastRun = 12;
 
 // The sixteen bytes of the run: digits gathered as (high, low) pairs, converted, and each pair made one byte by
 // a multiply-add (16 × high + low), then packed in order.
 ZOVA_INLINE_AVX2 __m128i RunOfEscapes(const RunPiecesAt& run) {
   const __m256i digits = _mm256_or_si256(_mm256_shuffle_epi8(run.even, Broadcast(kRunPieces.first)),
-                                         _mm256_shuffle_epi8(run.odd, Broadcast(kRunPieces.second)));
-  const __m256i bytes = _mm256_maddubs_epi16(HexValues(digits), _mm256_set1_epi16(0x0110));
+                                         _mm256_shuffle_epi8(run.odd, LoadPieces(kRunPieces.second, kRunPieces.last)));
+  const __m256i bytes = _mm256_maddubs_epi16(HexValues(digits), _mm256_set1_epi16(kHighAndLow));
   const __m256i packed = _mm256_packus_epi16(bytes, bytes);  // escapes 0-7 in the low lane's first eight
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
 }
@@ -121,7 +88,7 @@ ZOVA_INLINE_AVX2 __m128i RunOfEscapes(const RunPiecesAt& run) {
                                                                               unsigned char* out, int32_t room) {
   int32_t i = 0;
   int32_t written = 0;
-  while (n - i >= kRunReach && room - written >= kRunEscapes) {
+  while (n - i >= kRunBytes && room - written >= kRunEscapes) {
     const RunPiecesAt run = LoadRun(in + i);
     const int32_t escapes = RunLength(run);
     // Whole runs step by constants: the next loads' addresses wait for no compare.
@@ -176,7 +143,7 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t n, unsigned char* out
     }
     // The places for an escape that the block holds (eleven, no more than a run step takes at least).
     constexpr uint32_t kBlockRunPercents = static_cast<uint32_t>(kRunPercents);
-    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunReach &&
+    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunBytes &&
         RunLength(LoadRun(in + i)) >= kLeastRun) {
       const KernelProgress run = TakeRunOfEscapes(in + i, n - i, o, room - static_cast<int32_t>(o - out));
       i += run.read;
