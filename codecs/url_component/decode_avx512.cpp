@@ -113,6 +113,15 @@ ZOVA_INLINE_AVX512 int32_t RunLength(__m512i first, __m512i second) {
   return static_cast<int32_t>(_tzcnt_u32(Low32(_mm512_cmpneq_epi8_mask(percents, _mm512_set1_epi8('%')))));
 }
 
+// The first ten places of a run, bits 0, 3, ..., 27, which the low 32 bits of a block's "%" hold from either of
+// the places where a run may start after a carry (bytes 1 and 2).
+constexpr uint32_t MakeRunStart() {
+  uint32_t bits = 0;
+  for (int t = 0; t < 10; ++t) bits |= 1u << 3 * t;
+  return bits;
+}
+constexpr uint32_t kRunStart = MakeRunStart();
+
 // A run step pays when it takes at least this many escapes: a block of escape-dense text yields about 21 for
 // about twice a run step's work.
 constexpr int32_t kLeastRun = 12;
@@ -190,8 +199,8 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) KernelProgress CountDecodedAvx512(const unsigned
 }
 
 // Writing: while every "%" since the last place where the walk was known to be at a character starts an
-// escape ("open" blocks), the bytes escapes take are those one and two after a "%", found from loads one and
-// two bytes back, with nothing carried from block to block. A block where a "%" has another one in the two
+// escape ("open" blocks), the bytes escapes take are those one and two after a "%", and the carry comes from the
+// two bytes before the block, not from the last block's masks. A block where a "%" has another one in the two
 // bytes before it goes by the walk's rule with the carry ("exact" blocks), as do the first block and the one
 // after a run that ends in a "%" digit, until the carry is again the one the "%" before the block give.
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
@@ -208,19 +217,20 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t n, unsigned char* o
     __mmask64 dropped;
     int32_t runAt = -1;  // where a run of escapes may start: a character
     if (!exact) {
-      const __mmask64 taken = _kor_mask64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(in + i - 1), percent),
-                                          _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(in + i - 2), percent));
+      // The bytes of this block the escapes before it take: every "%" before it starts one.
+      const int32_t carried = in[i - 1] == '%' ? 2 : in[i - 2] == '%' ? 1 : 0;
+      const __mmask64 carryIn = FromLow32(carried == 2 ? 3 : carried);
+      const __mmask64 taken =
+          _kor_mask64(carryIn, _kor_mask64(_kshiftli_mask64(percents, 1), _kshiftli_mask64(percents, 2)));
       if (_kortestz_mask64_u8(percents, taken)) {  // no "%" and nothing taken: the block as it is
         _mm512_storeu_si512(out + o, x);
         o += kWidth;
         i += kWidth;
         continue;
       }
-      // The bytes of this block the escapes before it take: every "%" before it starts one.
-      const int32_t carried = in[i - 1] == '%' ? 2 : in[i - 2] == '%' ? 1 : 0;
       if (!_ktestz_mask64_u8(percents, taken)) {
         exact = true;
-        carry = FromLow32(carried == 2 ? 3 : carried);
+        carry = carryIn;
       } else {
         dropped = taken;
         runAt = i + carried;
@@ -228,7 +238,8 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t n, unsigned char* o
     } else if (_kortestz_mask64_u8(carry, carry)) {
       runAt = i;
     }
-    if (runAt >= 0 && n - runAt >= kRunBytes && !_kortestz_mask64_u8(percents, percents) &&
+    // A run is looked for only where the block's own "%" begin one: its loads reach into the next blocks.
+    if (runAt >= 0 && n - runAt >= kRunBytes && (Low32(percents) >> (runAt - i) & kRunStart) == kRunStart &&
         RunLength(_mm512_loadu_si512(in + runAt), _mm512_loadu_si512(in + runAt + kSecondAt)) >= kLeastRun) {
       const KernelProgress run = TakeRunOfEscapes(in + runAt, n - runAt, out + o, room - o);
       i = runAt + run.read;
