@@ -121,6 +121,16 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountDecodedAvx2(const unsigned cha
     written += _mm_popcnt_u32(escapes.kept);
     carry = escapes.carry;
   }
+  // The last bytes, by the block that ends with the input (it starts before them, so no load crosses the
+  // input's end): its "%" moved down to the rest's first byte, and what lies after the input kept out.
+  if (i < n && n >= kWidth) {
+    const int32_t rest = n - i;
+    const uint32_t percents = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(in + n - kWidth), _mm256_set1_epi8('%'))));
+    const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kWidth>(percents >> (kWidth - rest), carry);
+    written += _mm_popcnt_u32(escapes.kept & ((1u << rest) - 1));
+    return {n, written};
+  }
   const int32_t read = i + CarriedBytes(carry);
   return {read < n ? read : n, written};
 }
