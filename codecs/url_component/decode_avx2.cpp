@@ -67,7 +67,8 @@ ZOVA_INLINE_AVX2 int32_t RunLength(const RunPiecesAt& run) {
   if ((even & kEvenPercents) == kEvenPercents && (odd & kOddPercents) == kOddPercents) return kRunEscapes;
   const uint32_t evenPlaces = _pext_u32(even, kEvenPercents);
   const uint32_t oddPlaces = _pext_u32(odd, kOddPercents);
-  const uint32_t present = (evenPlaces & 0xF) | (oddPlaces & 0xF) << 4 | (evenPlaces >> 4) << 8 | (oddPlaces >> 4) << 12;
+  const uint32_t present = (evenPlaces & 0xF) | (oddPlaces & 0xF) << kPieceEscapes |
+                           (evenPlaces >> 4) << 2 * kPieceEscapes | (oddPlaces >> 4) << 3 * kPieceEscapes;
   return static_cast<int32_t>(_tzcnt_u32(~present));
 }
 
@@ -82,8 +83,8 @@ ZOVA_INLINE_AVX2 __m128i RunOfEscapes(const RunPiecesAt& run) {
 }
 
 // Takes a run of escapes sixteen at a time while it lasts, and its last escapes when they are at least
-// kLeastRun; the caller has seen that many. Every step writes sixteen places, whatever it takes. Out of line:
-// the block loop keeps its registers, and a run pays one call.
+// kLeastRun (none when the first step finds fewer). Every step writes sixteen places, whatever it takes. Out
+// of line: the block loop keeps its registers, and a run pays one call.
 [[gnu::target(ZOVA_TARGET_AVX2), gnu::noinline]] KernelProgress TakeRunOfEscapes(const unsigned char* in, int32_t n,
                                                                               unsigned char* out, int32_t room) {
   int32_t i = 0;
@@ -153,12 +154,15 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t n, unsigned char* out
     }
     // The places for an escape that the block holds (eleven, no more than a run step takes at least).
     constexpr uint32_t kBlockRunPercents = static_cast<uint32_t>(kRunPercents);
-    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunBytes &&
-        RunLength(LoadRun(in + i)) >= kLeastRun) {
+    // A block whose "%" begin a run: the run step finds out how long it is (out of the loop's registers), and
+    // takes nothing from a run too short for it.
+    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents) {
       const KernelProgress run = TakeRunOfEscapes(in + i, n - i, o, room - static_cast<int32_t>(o - out));
-      i += run.read;
-      o += run.written;
-      continue;
+      if (run.read != 0) {
+        i += run.read;
+        o += run.written;
+        continue;
+      }
     }
     const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kWidth>(percents, carry);
     carry = escapes.carry;

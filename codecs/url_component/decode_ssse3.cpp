@@ -73,8 +73,8 @@ ZOVA_INLINE_SSSE3 __m128i RunOfEscapes(const RunPiecesAt& run) {
 }
 
 // Takes a run of escapes sixteen at a time while it lasts, and its last escapes when they are at least
-// kLeastRun; the caller has seen that many. Every step writes sixteen places, whatever it takes. Out of line:
-// the block loop keeps its registers, and a run pays one call.
+// kLeastRun (none when the first step finds fewer). Every step writes sixteen places, whatever it takes. Out
+// of line: the block loop keeps its registers, and a run pays one call.
 [[gnu::target(ZOVA_TARGET_SSSE3), gnu::noinline]] KernelProgress TakeRunOfEscapes(const unsigned char* in, int32_t n,
                                                                               unsigned char* out, int32_t room) {
   int32_t i = 0;
@@ -118,12 +118,15 @@ KernelProgress DecodeSsse3(const unsigned char* in, int32_t n, unsigned char* ou
       i += kWidth;
       continue;
     }
-    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunBytes &&
-        RunLength(LoadRun(in + i)) >= kLeastRun) {
+    // A block whose "%" begin a run: the run step finds out how long it is (out of the loop's registers), and
+    // takes nothing from a run too short for it.
+    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents) {
       const KernelProgress run = TakeRunOfEscapes(in + i, n - i, o, room - static_cast<int32_t>(o - out));
-      i += run.read;
-      o += run.written;
-      continue;
+      if (run.read != 0) {
+        i += run.read;
+        o += run.written;
+        continue;
+      }
     }
     const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kWidth>(percents, carry);
     carry = escapes.carry;
