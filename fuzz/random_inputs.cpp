@@ -89,6 +89,16 @@ std::string RandomInput(Target target, std::mt19937& random) {
       // kernels hold no escape.
       for (size_t width = 10 + random() % 70; width > 0; --width) input += random() % 6 == 0 ? ' ' : 'e';
       input += random() % 2 ? "=\r\n" : "\r\n";
+    } else if (kind == 1 && palette == Palette(Target::kDecodeURLComponent)) {
+      // A run of escapes, as percent-encoded UTF-8 has it, so that the kernels take whole runs at once; now and
+      // then one escape broken (its digits "%" or no hex digit), wherever in the run a block edge falls.
+      constexpr std::string_view kHex = "0123456789ABCDEFabcdef";
+      for (size_t escapes = 1 + random() % 100; escapes > 0; --escapes) {
+        input += '%';
+        for (int digit = 0; digit < 2; ++digit) {
+          input += random() % 16 == 0 ? palette[random() % palette.size()] : kHex[random() % kHex.size()];
+        }
+      }
     } else if (kind < 4) {
       input += char(random());
     } else {

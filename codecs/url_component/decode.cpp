@@ -42,8 +42,8 @@ using zova::InstructionSet;
 // The kernels, best first; the walk serves a processor that has none of them.
 constexpr zova::KernelRow<url::DecodeKernels> kKernelRows[] = {
     {InstructionSet::kAvx512,
-     {url::kDecodeAvx512Width + 2, url::kDecodeAvx512Width, url::CountDecodedAvx2, url::DecodeAvx512},
-     "counting is the popcount of compare masks, as fast as memory already at AVX2's width"},
+     {url::kDecodeAvx512Width + 2, url::kDecodeAvx512Width, url::CountDecodedAvx512, url::DecodeAvx512},
+     nullptr},
     {InstructionSet::kAvx2,
      {url::kDecodeAvx2Width + 2, url::kDecodeAvx2Width, url::CountDecodedAvx2, url::DecodeAvx2},
      nullptr},

@@ -40,34 +40,72 @@ ZOVA_INLINE_AVX2 unsigned char* PutEights(unsigned char* out, __m128i squeezed, 
   return out + kKeptBytes.kept[highEight];
 }
 
-// The run's three pieces' hex values from two conversions of 32 bytes, the second one sixteen bytes on.
-ZOVA_INLINE_AVX2 __m128i RunOfEscapes(const unsigned char* from) {
-  const __m256i first = HexValues(Load(from));
-  const __m256i last = HexValues(Load(from + 16));
-  const __m128i values[3] = {_mm256_castsi256_si128(first), _mm256_extracti128_si256(first, 1),
-                             _mm256_extracti128_si256(last, 1)};
-  return RunBytes(values);
+ZOVA_INLINE_AVX2 __m256i LoadPieces(const unsigned char* low, const unsigned char* high) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
 }
 
-// The "%" of the 48 bytes at `from`, bit k for byte k.
-ZOVA_INLINE_AVX2 uint64_t RunPercents(const unsigned char* from) {
-  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
-  const uint32_t first = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(from), _mm256_set1_epi8('%'))));
-  return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, _mm_set1_epi8('%'))))} << 32 | first;
+ZOVA_INLINE_AVX2 uint32_t PiecePercents(__m256i pieces) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(pieces, _mm256_set1_epi8('%'))));
 }
 
-// Takes a run of escapes sixteen at a time while it lasts and a block's reach and room are left; the caller has
-// seen the first sixteen. Out of line: the block loop keeps its registers, and a run pays one call.
+// The run's four pieces (see decode_escape_runs.h): pieces 0 and 2 in `even`'s lanes, 1 and 3 in `odd`'s.
+struct RunPiecesAt {
+  __m256i even;
+  __m256i odd;
+};
+ZOVA_INLINE_AVX2 RunPiecesAt LoadRun(const unsigned char* from) {
+  return {LoadPieces(from, from + 2 * kPieceBytes), LoadPieces(from + kPieceBytes, from + kLastPieceAt)};
+}
+
+// How many of the sixteen places for an escape, from the first, hold a "%": so many escapes in a row. When not
+// all, each vector's four places a lane are gathered by pext, and put in the pieces' order.
+ZOVA_INLINE_AVX2 int32_t RunLength(const RunPiecesAt& run) {
+  constexpr uint32_t kEvenPercents = kRunPieces.percents * (1 + (1u << 16));
+  constexpr uint32_t kOddPercents = kRunPieces.percents | kRunPieces.lastPercents << 16;
+  const uint32_t even = PiecePercents(run.even);
+  const uint32_t odd = PiecePercents(run.odd);
+  if ((even & kEvenPercents) == kEvenPercents && (odd & kOddPercents) == kOddPercents) return kRunEscapes;
+  const uint32_t evenPlaces = _pext_u32(even, kEvenPercents);
+  const uint32_t oddPlaces = _pext_u32(odd, kOddPercents);
+  const uint32_t present = (evenPlaces & 0xF) | (oddPlaces & 0xF) << kPieceEscapes |
+                           (evenPlaces >> 4) << 2 * kPieceEscapes | (oddPlaces >> 4) << 3 * kPieceEscapes;
+  return static_cast<int32_t>(_tzcnt_u32(~present));
+}
+
+// The sixteen bytes of the run: digits gathered as (high, low) pairs, converted, and each pair made one byte by
+// a multiply-add (16 × high + low), then packed in order.
+ZOVA_INLINE_AVX2 __m128i RunOfEscapes(const RunPiecesAt& run) {
+  const __m256i digits = _mm256_or_si256(_mm256_shuffle_epi8(run.even, Broadcast(kRunPieces.first)),
+                                         _mm256_shuffle_epi8(run.odd, LoadPieces(kRunPieces.second, kRunPieces.last)));
+  const __m256i bytes = _mm256_maddubs_epi16(HexValues(digits), _mm256_set1_epi16(kHighAndLow));
+  const __m256i packed = _mm256_packus_epi16(bytes, bytes);  // escapes 0-7 in the low lane's first eight
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+}
+
+// Takes a run of escapes sixteen at a time while it lasts, and its last escapes when they are at least
+// kLeastRun (none when the first step finds fewer). Every step writes sixteen places, whatever it takes. Out
+// of line: the block loop keeps its registers, and a run pays one call.
 [[gnu::target(ZOVA_TARGET_AVX2), gnu::noinline]] KernelProgress TakeRunOfEscapes(const unsigned char* in, int32_t n,
                                                                               unsigned char* out, int32_t room) {
-  constexpr int32_t kReach = kWidth + 2;
   int32_t i = 0;
   int32_t written = 0;
-  do {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(in + i));
-    written += kRunEscapes;
-    i += kRunBytes;
-  } while (n - i >= kRunBytes && n - i >= kReach && room - written >= kWidth && StartsARun(RunPercents(in + i)));
+  while (n - i >= kRunBytes && room - written >= kRunEscapes) {
+    const RunPiecesAt run = LoadRun(in + i);
+    const int32_t escapes = RunLength(run);
+    // Whole runs step by constants: the next loads' addresses wait for no compare.
+    if (escapes == kRunEscapes) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(run));
+      written += kRunEscapes;
+      i += kRunBytes;
+      continue;
+    }
+    if (escapes >= kLeastRun) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(run));
+      written += escapes;
+      i += 3 * escapes;
+    }
+    break;
+  }
   return {i, written};
 }
 
@@ -84,6 +122,16 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) KernelProgress CountDecodedAvx2(const unsigned cha
     written += _mm_popcnt_u32(escapes.kept);
     carry = escapes.carry;
   }
+  // The last bytes, by the block that ends with the input (it starts before them, so no load crosses the
+  // input's end): its "%" moved down to the rest's first byte, and what lies after the input kept out.
+  if (i < n && n >= kWidth) {
+    const int32_t rest = n - i;
+    const uint32_t percents = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(in + n - kWidth), _mm256_set1_epi8('%'))));
+    const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kWidth>(percents >> (kWidth - rest), carry);
+    written += _mm_popcnt_u32(escapes.kept & ((1u << rest) - 1));
+    return {n, written};
+  }
   const int32_t read = i + CarriedBytes(carry);
   return {read < n ? read : n, written};
 }
@@ -94,7 +142,6 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t n, unsigned char* out
   unsigned char* o = out;
   int32_t i = 0;
   uint32_t carry = 0;
-  constexpr uint32_t kBlockRunPercents = static_cast<uint32_t>(kRunPercents);
   while (n - i >= kReach && room - (o - out) >= kWidth) {
     const __m256i x = Load(in + i);
     const __m256i percent = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('%'));
@@ -105,12 +152,17 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t n, unsigned char* out
       i += kWidth;
       continue;
     }
-    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunBytes &&
-        StartsARun(RunPercents(in + i))) {
+    // The places for an escape that the block holds (eleven, no more than a run step takes at least).
+    constexpr uint32_t kBlockRunPercents = static_cast<uint32_t>(kRunPercents);
+    // A block whose "%" begin a run: the run step finds out how long it is (out of the loop's registers), and
+    // takes nothing from a run too short for it.
+    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents) {
       const KernelProgress run = TakeRunOfEscapes(in + i, n - i, o, room - static_cast<int32_t>(o - out));
-      i += run.read;
-      o += run.written;
-      continue;
+      if (run.read != 0) {
+        i += run.read;
+        o += run.written;
+        continue;
+      }
     }
     const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kWidth>(percents, carry);
     carry = escapes.carry;

@@ -114,6 +114,7 @@ KernelProgress DecodeSse2(const unsigned char* in, int32_t n, unsigned char* out
 KernelProgress DecodeSsse3(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
 KernelProgress CountDecodedAvx2(const unsigned char* in, int32_t n);
 KernelProgress DecodeAvx2(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
+KernelProgress CountDecodedAvx512(const unsigned char* in, int32_t n);
 KernelProgress DecodeAvx512(const unsigned char* in, int32_t n, unsigned char* out, int32_t room);
 
 }  // namespace zova::url_component

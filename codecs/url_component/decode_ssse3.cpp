@@ -31,33 +31,71 @@ ZOVA_INLINE_SSSE3 __m128i KeptFirst(uint32_t kept) {
   return _mm_or_si128(_mm_unpacklo_epi64(low, high), _mm_set_epi32(0x08080808, 0x08080808, 0, 0));
 }
 
-// The "%" of the 48 bytes at `from`, bit k for byte k.
-ZOVA_INLINE_SSSE3 uint64_t RunPercents(const unsigned char* from) {
-  uint64_t percents = 0;
-  for (int piece = 0; piece < 3; ++piece) {
-    const __m128i x = Load(from + 16 * piece);
-    percents |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('%'))))} << 16 * piece;
-  }
-  return percents;
+// The run's four pieces (see decode_escape_runs.h). (Named, not an array: GCC keeps an array of vectors that a
+// loop indexes in memory.)
+struct RunPiecesAt {
+  __m128i first, second, third, last;
+};
+ZOVA_INLINE_SSSE3 RunPiecesAt LoadRun(const unsigned char* from) {
+  return {Load(from), Load(from + kPieceBytes), Load(from + 2 * kPieceBytes), Load(from + kLastPieceAt)};
 }
 
-ZOVA_INLINE_SSSE3 __m128i RunOfEscapes(const unsigned char* from) {
-  const __m128i values[3] = {HexValues(Load(from)), HexValues(Load(from + 16)), HexValues(Load(from + 32))};
-  return RunBytes(values);
+ZOVA_INLINE_SSSE3 uint32_t PiecePercents(__m128i piece) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, _mm_set1_epi8('%'))));
 }
 
-// Takes a run of escapes sixteen at a time while it lasts and a block's reach and room are left; the caller has
-// seen the first sixteen. Out of line: the block loop keeps its registers, and a run pays one call.
+// A piece's four places for an escape, bit t for escape t, from its compare mask.
+constexpr uint32_t PiecePlaces(uint32_t m) { return (m & 1) | (m >> 2 & 2) | (m >> 4 & 4) | (m >> 6 & 8); }
+
+// How many of the sixteen places for an escape, from the first, hold a "%": so many escapes in a row.
+ZOVA_INLINE_SSSE3 int32_t RunLength(const RunPiecesAt& run) {
+  const uint32_t first = PiecePercents(run.first);
+  const uint32_t second = PiecePercents(run.second);
+  const uint32_t third = PiecePercents(run.third);
+  const uint32_t last = PiecePercents(run.last) >> kLastPieceShift;
+  if ((first & second & third & last & kRunPieces.percents) == kRunPieces.percents) return kRunEscapes;
+  const uint32_t present = PiecePlaces(first) | PiecePlaces(second) << kPieceEscapes |
+                           PiecePlaces(third) << 2 * kPieceEscapes | PiecePlaces(last) << 3 * kPieceEscapes;
+  return __builtin_ctz(~present);
+}
+
+// Eight escapes' bytes from two pieces, in 16-bit lanes: digits gathered as (high, low) pairs, converted, and
+// each pair made one byte by a multiply-add.
+ZOVA_INLINE_SSSE3 __m128i EightEscapes(__m128i first, __m128i second, const unsigned char (&secondShuffle)[16]) {
+  const __m128i digits = _mm_or_si128(_mm_shuffle_epi8(first, Load(kRunPieces.first)),
+                                      _mm_shuffle_epi8(second, Load(secondShuffle)));
+  return _mm_maddubs_epi16(HexValues(digits), _mm_set1_epi16(kHighAndLow));
+}
+
+ZOVA_INLINE_SSSE3 __m128i RunOfEscapes(const RunPiecesAt& run) {
+  return _mm_packus_epi16(EightEscapes(run.first, run.second, kRunPieces.second),
+                          EightEscapes(run.third, run.last, kRunPieces.last));
+}
+
+// Takes a run of escapes sixteen at a time while it lasts, and its last escapes when they are at least
+// kLeastRun (none when the first step finds fewer). Every step writes sixteen places, whatever it takes. Out
+// of line: the block loop keeps its registers, and a run pays one call.
 [[gnu::target(ZOVA_TARGET_SSSE3), gnu::noinline]] KernelProgress TakeRunOfEscapes(const unsigned char* in, int32_t n,
                                                                               unsigned char* out, int32_t room) {
-  constexpr int32_t kReach = kWidth + 2;
   int32_t i = 0;
   int32_t written = 0;
-  do {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(in + i));
-    written += kRunEscapes;
-    i += kRunBytes;
-  } while (n - i >= kRunBytes && n - i >= kReach && room - written >= kWidth && StartsARun(RunPercents(in + i)));
+  while (n - i >= kRunBytes && room - written >= kRunEscapes) {
+    const RunPiecesAt run = LoadRun(in + i);
+    const int32_t escapes = RunLength(run);
+    // Whole runs step by constants: the next loads' addresses wait for no compare.
+    if (escapes == kRunEscapes) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(run));
+      written += kRunEscapes;
+      i += kRunBytes;
+      continue;
+    }
+    if (escapes >= kLeastRun) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(run));
+      written += escapes;
+      i += 3 * escapes;
+    }
+    break;
+  }
   return {i, written};
 }
 
@@ -80,12 +118,15 @@ KernelProgress DecodeSsse3(const unsigned char* in, int32_t n, unsigned char* ou
       i += kWidth;
       continue;
     }
-    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents && n - i >= kRunBytes &&
-        StartsARun(RunPercents(in + i))) {
+    // A block whose "%" begin a run: the run step finds out how long it is (out of the loop's registers), and
+    // takes nothing from a run too short for it.
+    if (carry == 0 && (percents & kBlockRunPercents) == kBlockRunPercents) {
       const KernelProgress run = TakeRunOfEscapes(in + i, n - i, o, room - static_cast<int32_t>(o - out));
-      i += run.read;
-      o += run.written;
-      continue;
+      if (run.read != 0) {
+        i += run.read;
+        o += run.written;
+        continue;
+      }
     }
     const BlockEscapes<uint32_t> escapes = FindBlockEscapes<kWidth>(percents, carry);
     carry = escapes.carry;

@@ -204,5 +204,28 @@ TEST_F(URLComponentKernelTest, DecoderRunsOfEscapesBrokenAnywhere) {
   Check(kDecodeURLComponent, inputs);
 }
 
+TEST_F(URLComponentKernelTest, DecoderRunsEndingInPercentDigits) {
+  // A run of escapes takes any two bytes after each "%", so its last escape's digits may be "%" themselves:
+  // after the run the walk is at the next character, not at those "%". Runs of lengths around the kernels' run
+  // steps (16 and 32 escapes), shifted by a few bytes before them so that they end at every place around a
+  // block edge, each ended by such an escape and followed by text that a mistaken "%" would change.
+  std::vector<std::string> inputs;
+  for (size_t escapes : {size_t(15), size_t(16), size_t(17), size_t(31), size_t(32), size_t(33), size_t(64),
+                         size_t(65)}) {
+    std::string run;
+    for (size_t k = 0; k < escapes; ++k) run += k % 2 ? "%B8" : "%e4";
+    for (size_t lead = 0; lead < 8; ++lead) {
+      for (std::string_view last : {"%%%", "%4%", "%%4", "%41"}) {
+        for (std::string_view after : {"41abc", "%41%42", "4%%41", "%"}) {
+          std::string input = Filler(lead, "xyz") + run + std::string(last) + std::string(after);
+          inputs.push_back(input + Filler(150, "abc"));
+          inputs.push_back(input);
+        }
+      }
+    }
+  }
+  Check(kDecodeURLComponent, inputs);
+}
+
 }  // namespace
 }  // namespace zova_test
