@@ -238,6 +238,7 @@ ZOVA_INLINE_AVX2 KernelProgress StagedFrom(const Position& at, const unsigned ch
 // overlapping the one before when the groups do not fill whole blocks; each block in one 32-byte store. Stops
 // at the first window whose line is not as the form has it, or where the text or the result runs out; no
 // group is begun there.
+template <bool kBrokenGroups>
 ZOVA_INLINE_AVX2 void DecodeLines(const LineForm& form, const unsigned char* in, int32_t end, unsigned char* out,
                                   int32_t places, Position& at) {
   constexpr int32_t kBlock = 32;
@@ -250,7 +251,7 @@ ZOVA_INLINE_AVX2 void DecodeLines(const LineForm& form, const unsigned char* in,
   const unsigned char* window = in + at.read;
   unsigned char* o = out + at.written;
   for (int32_t k = 0; k < most; ++k) {
-    __m256i wrong = _mm256_zextsi128_si256(DecodeLineBreak(form, window, o));
+    __m256i wrong = _mm256_zextsi128_si256(DecodeLineBreak<kBrokenGroups>(form, window, o));
     const unsigned char* groups = window + form.windowStep;
     unsigned char* decoded = o + form.groupBytes;
     for (int32_t c = 0; c < lastBlock; c += kBlock) {
@@ -333,7 +334,11 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t end, unsigned char* o
           4 * form.groups >= 32) {
         at.read += groupsBefore;
         at.written += groupsBefore / 4 * 3;
-        DecodeLines(form, in, end, out, places, at);
+        if (form.groupBytes != 0) {
+          DecodeLines<true>(form, in, end, out, places, at);
+        } else {
+          DecodeLines<false>(form, in, end, out, places, at);
+        }
         continue;
       }
     }

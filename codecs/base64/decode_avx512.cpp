@@ -1,13 +1,11 @@
 // Base64 decoding with AVX-512 VBMI: the counting scan and the writing pass, 64 bytes a step by byte permutes,
-// lines of a form learned from the text line by line, any other line form by packing each block's alphabet
-// characters together, the ends of the text through masked loads.
+// any line form by packing each block's alphabet characters together, the ends of the text through masked loads.
 // GCC 12 takes the deliberately undefined pass-through operand inside its own AVX-512 permute intrinsics for
 // an uninitialised read; clang has no such warning to silence.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
-#include "codecs/base64/decode_lines_ssse3.h"
 #include "codecs/base64/decode_steps_ssse3.h"
 #include "codecs/common/kernel_attributes.h"
 
@@ -83,6 +81,17 @@ ZOVA_INLINE_AVX512 __m512i RotateUp(__m512i bytes, int32_t places) {
   return _mm512_permutexvar_epi8(_mm512_loadu_si512(kRotateIndex.index + 64 - places), bytes);
 }
 
+// The ternary-logic table of "c ? b : a", bit by bit: ternary logic looks its three operands' bits up as
+// a << 2 | b << 1 | c in the eight bits of the table.
+constexpr int kPickByThird = [] {
+  int table = 0;
+  for (int index = 0; index < 8; ++index) {
+    const int a = index >> 2 & 1, b = index >> 1 & 1, c = index & 1;
+    table |= (c ? b : a) << index;
+  }
+  return table;
+}();
+
 // How many of a block's 64 bytes are alphabet characters, from the high bits of its values OR its bytes (see
 // Classify64), taken to general registers a half at a time: a 64-bit mask would go through memory in 32-bit
 // code, and its two halves read back from there wait for the store.
@@ -91,38 +100,6 @@ ZOVA_INLINE_AVX512 int32_t AlphabetCount(__m512i values, __m512i text) {
   const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm512_castsi512_si256(marked)));
   const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm512_extracti64x4_epi64(marked, 1)));
   return 64 - __builtin_popcount(low) - __builtin_popcount(high);
-}
-
-// As the AVX2 kernel's DecodeLines, in blocks of 64: lines of a learned form from the window at in[read], as
-// long as each is as the form has it; moves `read` and `o` past the lines taken.
-ZOVA_INLINE_AVX512 void DecodeLines(const LineForm& form, const Tables& tables, const unsigned char* in,
-                                    int32_t end, unsigned char*& o, const unsigned char* lastPlace, int32_t& read) {
-  constexpr int32_t kBlock = 64;
-  const int32_t characters = 4 * form.groups;  // at least a block
-  const int32_t lastBlock = characters - kBlock;
-  const int32_t lineBytes = form.windowStep + characters;
-  const int32_t lineDecoded = form.groupBytes + 3 * form.groups;
-  // Each line's last store reaches 16 bytes past its result: a block's 48 bytes in a 64-byte store.
-  const int32_t most = MostSteps(end - read, lineBytes, static_cast<int32_t>(lastPlace - o) - 16, lineDecoded);
-  const unsigned char* window = in + read;
-  for (int32_t k = 0; k < most; ++k) {
-    const __m128i wrongBreak = DecodeLineBreak(form, window, o);
-    const unsigned char* groups = window + form.windowStep;
-    unsigned char* decoded = o + form.groupBytes;
-    __mmask64 outside = 0;
-    for (int32_t c = 0; c < lastBlock; c += kBlock) {
-      const Classified64 text = Classify64(_mm512_loadu_si512(groups + c), tables);
-      _mm512_storeu_si512(decoded + c / 4 * 3, Decode64(text.values, tables));
-      outside = _kor_mask64(outside, text.outside);
-    }
-    const Classified64 last = Classify64(_mm512_loadu_si512(groups + lastBlock), tables);
-    _mm512_storeu_si512(decoded + lastBlock / 4 * 3, Decode64(last.values, tables));
-    outside = _kor_mask64(outside, last.outside);
-    if (!_mm_testz_si128(wrongBreak, wrongBreak) || !_kortestz_mask64_u8(outside, outside)) break;
-    window = groups + characters;
-    o = decoded + 3 * form.groups;
-  }
-  read = static_cast<int32_t>(window - in);
 }
 
 }  // namespace
@@ -165,10 +142,8 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) Base64Extent ScanAvx512(const unsigned char* in,
 // from earlier blocks, and each 64 held are decoded to 48 bytes. So line breaks of any form, wherever they
 // fall in a group, cost one pack and one join a block, and a block of characters only while none are held
 // costs nothing more. The text's last bytes come from a masked load (zeros, which are outside the alphabet,
-// in place of the bytes not loaded). At the first line break, while none are held, the lines of the form
-// learned there go line by line in whole blocks (DecodeLines), which costs less than packing each block. At the
-// end the held whole groups are decoded, and the walk takes the last one to three characters, which begin a
-// group the text does not finish: the kernel gives back where they stand.
+// in place of the bytes not loaded). At the end the held whole groups are decoded, and the walk takes the last
+// one to three characters, which begin a group the text does not finish: the kernel gives back where they stand.
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
 KernelProgress DecodeAvx512(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
   const Tables tables{_mm512_loadu_si512(kSevenBitValues.value), _mm512_loadu_si512(kSevenBitValues.value + 64),
@@ -177,7 +152,6 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t end, unsigned char*
   const __mmask64 decodedBytes = FirstBytesMask(kBlockDecoded);
   __m512i held = _mm512_setzero_si512();  // the 6-bit values of characters not yet decoded, in order
   int32_t heldCount = 0;                  // fewer than 64
-  bool learnLines = true;                 // the first line break met may teach a line form (LearnLineForm)
   unsigned char* o = out;
   const unsigned char* const lastPlace = out + places;
   int32_t i = 0;
@@ -194,27 +168,6 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t end, unsigned char*
     }
     i = static_cast<int32_t>(block - in);
     if (i >= end || lastPlace - o < kBlockDecoded) break;
-    if (learnLines && heldCount == 0 && end - i >= 64 && lastPlace - o >= 64) {
-      // At the first line break, while none are held: the lines of the form learned there, in whole blocks.
-      const Classified64 text = Classify64(_mm512_loadu_si512(in + i), tables);
-      const uint32_t outsideLow = LowHalf(text.outside), outsideHigh = HighHalf(text.outside);
-      if ((outsideLow | outsideHigh) != 0) {
-        // Once a call: text whose lines are not all of one form goes on as below.
-        learnLines = false;
-        const int32_t first = outsideLow != 0 ? __builtin_ctz(outsideLow) : 32 + __builtin_ctz(outsideHigh);
-        const int32_t groupsBefore = first / 4 * 4;
-        LineForm form;
-        if (LearnLineForm(in + i + groupsBefore, end - i - groupsBefore, first % 4, form) &&
-            4 * form.groups >= 64) {
-          // The block's whole groups before the break first.
-          _mm512_storeu_si512(o, Decode64(text.values, tables));
-          i += groupsBefore;
-          o += groupsBefore / 4 * 3;
-          DecodeLines(form, tables, in, end, o, lastPlace, i);
-          continue;
-        }
-      }
-    }
     const int32_t left = end - i;
     const __m512i bytes =
         left < 64 ? _mm512_maskz_loadu_epi8(FirstBytesMask(left), in + i) : _mm512_loadu_si512(in + i);
@@ -223,20 +176,20 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t end, unsigned char*
     const __m512i joined = _mm512_mask_blend_epi8(FirstBytesMask(heldCount), packed, held);
     heldCount += AlphabetCount(text.values, bytes);
     i += 64;
-    if (heldCount < 64) {
-      held = joined;
-      continue;
-    }
+    // The joined characters are decoded and stored whether or not they are 64 yet, and kept only when they
+    // are: a branch on it would go wrong often, since how many characters each block adds follows the line
+    // form. (While fewer are joined, the next store, at the same place, writes the bytes again.)
     const __m512i decoded = Decode64(joined, tables);
+    const bool full = heldCount >= 64;
     if (lastPlace - o >= 64) {
       _mm512_storeu_si512(o, decoded);
-    } else {
+    } else if (full) {
       _mm512_mask_storeu_epi8(o, decodedBytes, decoded);
     }
-    o += kBlockDecoded;
+    o += full ? kBlockDecoded : 0;
     // The characters past the 64 decoded are the block's last ones, now at the bottom of `packed`.
-    held = packed;
-    heldCount -= 64;
+    held = _mm512_ternarylogic_epi32(joined, packed, _mm512_set1_epi32(-static_cast<int32_t>(full)), kPickByThird);
+    heldCount -= full ? 64 : 0;
   }
   const int32_t roomGroups = static_cast<int32_t>(lastPlace - o) / 3;
   const int32_t groups = heldCount / 4 < roomGroups ? heldCount / 4 : roomGroups;

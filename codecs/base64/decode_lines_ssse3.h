@@ -55,11 +55,8 @@ ZOVA_INLINE_SSSE3 bool LearnLineForm(const unsigned char* at, int32_t left, int3
   form.windowStep = before + breakLength + after;
   form.groupBytes = before == 0 ? 0 : 3;
   alignas(16) unsigned char gather[kWindowBytes], mask[kWindowBytes] = {}, bytes[kWindowBytes] = {};
-  for (int32_t k = 0; k < kWindowBytes; ++k) {
-    // With no broken group, the next line's first character fills the shuffle: an alphabet character that
-    // the line's own check takes too, so that the window's check is the break's alone.
-    gather[k] = static_cast<unsigned char>(before == 0 ? breakLength : 0);
-  }
+  // The lanes past the group's four take its first character again, so that they pass the check.
+  for (int32_t k = 0; k < kWindowBytes; ++k) gather[k] = 0;
   for (int32_t k = 0; k < before; ++k) gather[k] = static_cast<unsigned char>(k);
   for (int32_t k = 0; k < after; ++k) gather[before + k] = static_cast<unsigned char>(before + breakLength + k);
   for (int32_t k = 0; k < breakLength; ++k) {
@@ -72,14 +69,17 @@ ZOVA_INLINE_SSSE3 bool LearnLineForm(const unsigned char* at, int32_t left, int3
   return true;
 }
 
-// The window at `at`: its broken group decoded into out[0, 4) (three bytes and a zero, or four bytes of no
-// meaning when breaks fall between groups, which the next stores write over). Gives what is nonzero exactly
-// when the window is not as the form has it: a character of the group outside the alphabet, or another break.
+// The window at `at`. With `kBrokenGroups` (breaks inside groups), its broken group decoded into out[0, 4),
+// three bytes and a zero, which the next stores write over; without, only its break. Gives what is nonzero
+// exactly when the window is not as the form has it: another break, or a character of the group outside the
+// alphabet.
+template <bool kBrokenGroups>
 ZOVA_INLINE_SSSE3 __m128i DecodeLineBreak(const LineForm& form, const unsigned char* at, unsigned char* out) {
   const __m128i window = Load16(at);
+  const __m128i otherBreak = _mm_and_si128(_mm_xor_si128(window, form.breakBytes), form.breakMask);
+  if (!kBrokenGroups) return otherBreak;
   const Classified16 group = Classify16(_mm_shuffle_epi8(window, form.gather));
   _mm_storeu_si32(out, Decode16(group.values));
-  const __m128i otherBreak = _mm_and_si128(_mm_xor_si128(window, form.breakBytes), form.breakMask);
   return _mm_or_si128(group.classes, otherBreak);
 }
 

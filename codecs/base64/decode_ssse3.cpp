@@ -40,6 +40,7 @@ ZOVA_INLINE_SSSE3 bool DecodeMimeLine(const unsigned char* line, unsigned char* 
 
 // As the AVX2 kernel's DecodeLines, in blocks of sixteen: lines of a learned form from the window at `at`,
 // as long as each is as the form has it.
+template <bool kBrokenGroups>
 ZOVA_INLINE_SSSE3 void DecodeLines(const LineForm& form, const unsigned char* in, int32_t end, unsigned char* out,
                                    int32_t places, Position& at) {
   constexpr int32_t kBlock = 16;
@@ -52,7 +53,7 @@ ZOVA_INLINE_SSSE3 void DecodeLines(const LineForm& form, const unsigned char* in
   const unsigned char* window = in + at.read;
   unsigned char* o = out + at.written;
   for (int32_t k = 0; k < most; ++k) {
-    __m128i wrong = DecodeLineBreak(form, window, o);
+    __m128i wrong = DecodeLineBreak<kBrokenGroups>(form, window, o);
     const unsigned char* groups = window + form.windowStep;
     unsigned char* decoded = o + form.groupBytes;
     for (int32_t c = 0; c < lastBlock; c += kBlock) {
@@ -153,7 +154,11 @@ KernelProgress DecodeSsse3(const unsigned char* in, int32_t end, unsigned char* 
           4 * form.groups >= 16) {
         at.read += groupsBefore;
         at.written += groupsBefore / 4 * 3;
-        DecodeLines(form, in, end, out, places, at);
+        if (form.groupBytes != 0) {
+          DecodeLines<true>(form, in, end, out, places, at);
+        } else {
+          DecodeLines<false>(form, in, end, out, places, at);
+        }
         continue;
       }
     }
