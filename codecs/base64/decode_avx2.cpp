@@ -234,19 +234,20 @@ ZOVA_INLINE_AVX2 KernelProgress StagedFrom(const Position& at, const unsigned ch
 }
 
 // Lines of a learned form from the window at `at` (see LineForm), as long as each is as the form has it: a
-// window's broken group and break, then the whole groups up to the next window in blocks of 32, the last block
-// overlapping the one before when the groups do not fill whole blocks; each block in one 32-byte store. Stops
-// at the first window whose line is not as the form has it, or where the text or the result runs out; no
-// group is begun there.
+// window's break (and with `kBrokenGroups` the group it falls in), then the whole groups up to the next window
+// in blocks of 32, each in one 32-byte store, and the last eight groups or fewer as the last 32 or sixteen
+// characters, overlapping the block before (the same bytes again). Stops at the first window whose line is not
+// as the form has it, or where the text or the result runs out; no group is begun there.
 template <bool kBrokenGroups>
 ZOVA_INLINE_AVX2 void DecodeLines(const LineForm& form, const unsigned char* in, int32_t end, unsigned char* out,
                                   int32_t places, Position& at) {
-  constexpr int32_t kBlock = 32;
+  constexpr int32_t kBlock = 32, kHalf = 16;
   const int32_t characters = 4 * form.groups;  // at least a block
-  const int32_t lastBlock = characters - kBlock;
+  const int32_t wholeBlocks = characters / kBlock * kBlock;
+  const int32_t rest = characters - wholeBlocks;
   const int32_t lineBytes = form.windowStep + characters;
   const int32_t lineDecoded = form.groupBytes + 3 * form.groups;
-  // Each line's last store reaches 8 bytes past its result: a block's 24 bytes in a 32-byte store.
+  // Each line's last store reaches at most 8 bytes past its result: a block's 24 bytes in a 32-byte store.
   const int32_t most = MostSteps(end - at.read, lineBytes, places - at.written - 8, lineDecoded);
   const unsigned char* window = in + at.read;
   unsigned char* o = out + at.written;
@@ -254,14 +255,20 @@ ZOVA_INLINE_AVX2 void DecodeLines(const LineForm& form, const unsigned char* in,
     __m256i wrong = _mm256_zextsi128_si256(DecodeLineBreak<kBrokenGroups>(form, window, o));
     const unsigned char* groups = window + form.windowStep;
     unsigned char* decoded = o + form.groupBytes;
-    for (int32_t c = 0; c < lastBlock; c += kBlock) {
+    for (int32_t c = 0; c < wholeBlocks; c += kBlock) {
       const Classified32 text = Classify32(Load32(groups + c));
       Store32(decoded + c / 4 * 3, Decode32(text.values));
       wrong = _mm256_or_si256(wrong, text.classes);
     }
-    const Classified32 last = Classify32(Load32(groups + lastBlock));
-    Store32(decoded + lastBlock / 4 * 3, Decode32(last.values));
-    wrong = _mm256_or_si256(wrong, last.classes);
+    if (rest > kHalf) {
+      const Classified32 last = Classify32(Load32(groups + characters - kBlock));
+      Store32(decoded + (characters - kBlock) / 4 * 3, Decode32(last.values));
+      wrong = _mm256_or_si256(wrong, last.classes);
+    } else if (rest > 0) {
+      const Classified16 last = Classify16(Load16(groups + characters - kHalf));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(decoded + (characters - kHalf) / 4 * 3), Decode16(last.values));
+      wrong = _mm256_or_si256(wrong, _mm256_zextsi128_si256(last.classes));
+    }
     if (!_mm256_testz_si256(wrong, wrong)) break;
     window = groups + characters;
     o = decoded + 3 * form.groups;

@@ -191,6 +191,21 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t end, unsigned char*
     held = _mm512_ternarylogic_epi32(joined, packed, _mm512_set1_epi32(-static_cast<int32_t>(full)), kPickByThird);
     heldCount -= full ? 64 : 0;
   }
+  // Without room for a block's 48 bytes, fewer than 64 characters are left in a text whose result is sized to
+  // it: the text's last blocks are joined to the held ones, each only while all stay fewer than 64, so that the
+  // last groups are decoded here and not one by one by the walk.
+  while (i < end) {
+    const int32_t left = end - i;
+    const __m512i bytes =
+        left < 64 ? _mm512_maskz_loadu_epi8(FirstBytesMask(left), in + i) : _mm512_loadu_si512(in + i);
+    const Classified64 text = Classify64(bytes, tables);
+    const int32_t count = AlphabetCount(text.values, bytes);
+    if (heldCount + count >= 64) break;
+    const __m512i packed = RotateUp(_mm512_maskz_compress_epi8(_knot_mask64(text.outside), text.values), heldCount);
+    held = _mm512_mask_blend_epi8(FirstBytesMask(heldCount), packed, held);
+    heldCount += count;
+    i += 64;
+  }
   const int32_t roomGroups = static_cast<int32_t>(lastPlace - o) / 3;
   const int32_t groups = heldCount / 4 < roomGroups ? heldCount / 4 : roomGroups;
   _mm512_mask_storeu_epi8(o, FirstBytesMask(3 * groups), Decode64(held, tables));
