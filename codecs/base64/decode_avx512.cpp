@@ -6,7 +6,6 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
-#include "codecs/base64/decode_lines_ssse3.h"
 #include "codecs/base64/decode_steps_ssse3.h"
 #include "codecs/common/kernel_attributes.h"
 
@@ -93,13 +92,6 @@ constexpr int kPickByThird = [] {
   return table;
 }();
 
-// The ternary-logic table of a | b | c.
-constexpr int kOrOfThree = [] {
-  int table = 0;
-  for (int index = 0; index < 8; ++index) table |= (index != 0 ? 1 : 0) << index;
-  return table;
-}();
-
 // How many of a block's 64 bytes are alphabet characters, from the high bits of its values OR its bytes (see
 // Classify64), taken to general registers a half at a time: a 64-bit mask would go through memory in 32-bit
 // code, and its two halves read back from there wait for the store.
@@ -108,46 +100,6 @@ ZOVA_INLINE_AVX512 int32_t AlphabetCount(__m512i values, __m512i text) {
   const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm512_castsi512_si256(marked)));
   const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm512_extracti64x4_epi64(marked, 1)));
   return 64 - __builtin_popcount(low) - __builtin_popcount(high);
-}
-
-// Lines of a learned form whose breaks fall between groups, 64 to 128 characters long, from the window at
-// in[read], as long as each is as the form has it: a window's break, then the groups as one block of 64 or two, the second overlapping the first where they are fewer
-// than 128 characters (the same bytes again), each in one 64-byte store. The bytes outside the alphabet are
-// gathered as the high bits of each value OR its byte (see Classify64), in a vector register: a 64-bit mask
-// kept across the loop would go through memory in 32-bit code. Moves `read` and `o` past the lines taken.
-constexpr int32_t kLineBlocks = 2;
-ZOVA_INLINE_AVX512 void DecodeLines(const LineForm& form, const Tables& tables, const unsigned char* in,
-                                    int32_t end, unsigned char*& o, const unsigned char* lastPlace, int32_t& read) {
-  constexpr int32_t kBlock = 64;
-  const int32_t characters = 4 * form.groups;
-  const int32_t second = characters - kBlock;
-  const int32_t lineBytes = form.windowStep + characters;
-  const int32_t lineDecoded = form.groupBytes + 3 * form.groups;
-  // Each line's last store reaches 16 bytes past its result: a block's 48 bytes in a 64-byte store.
-  const int32_t most = MostSteps(end - read, lineBytes, static_cast<int32_t>(lastPlace - o) - 16, lineDecoded);
-  const unsigned char* window = in + read;
-  for (int32_t k = 0; k < most; ++k) {
-    const __m128i wrongBreak = DecodeLineBreak<false>(form, window, o);
-    const unsigned char* groups = window + form.windowStep;
-    unsigned char* decoded = o + form.groupBytes;
-    const __m512i firstText = _mm512_loadu_si512(groups);
-    const __m512i firstValues = Classify64(firstText, tables).values;
-    _mm512_storeu_si512(decoded, Decode64(firstValues, tables));
-    __m512i marked = _mm512_or_si512(firstValues, firstText);
-    if (second > 0) {
-      const __m512i secondText = _mm512_loadu_si512(groups + second);
-      const __m512i secondValues = Classify64(secondText, tables).values;
-      _mm512_storeu_si512(decoded + second / 4 * 3, Decode64(secondValues, tables));
-      marked = _mm512_ternarylogic_epi32(marked, secondValues, secondText, kOrOfThree);
-    }
-    const __m512i wrong = _mm512_or_si512(_mm512_and_si512(marked, _mm512_set1_epi8(static_cast<char>(0x80))),
-                                          _mm512_zextsi128_si512(wrongBreak));
-    const __mmask64 wrongBytes = _mm512_test_epi8_mask(wrong, wrong);
-    if (!_kortestz_mask64_u8(wrongBytes, wrongBytes)) break;
-    window = groups + characters;
-    o = decoded + 3 * form.groups;
-  }
-  read = static_cast<int32_t>(window - in);
 }
 
 }  // namespace
@@ -200,7 +152,6 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t end, unsigned char*
   const __mmask64 decodedBytes = FirstBytesMask(kBlockDecoded);
   __m512i held = _mm512_setzero_si512();  // the 6-bit values of characters not yet decoded, in order
   int32_t heldCount = 0;                  // fewer than 64
-  bool learnLines = true;                 // the first line break met may teach a line form (LearnLineForm)
   unsigned char* o = out;
   const unsigned char* const lastPlace = out + places;
   int32_t i = 0;
@@ -217,27 +168,6 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t end, unsigned char*
     }
     i = static_cast<int32_t>(block - in);
     if (i >= end || lastPlace - o < kBlockDecoded) break;
-    if (learnLines && heldCount == 0 && end - i >= 64 && lastPlace - o >= 64) {
-      // At the first line break, while none are held: the lines of the form learned there, line by line.
-      const Classified64 text = Classify64(_mm512_loadu_si512(in + i), tables);
-      const uint32_t outsideLow = LowHalf(text.outside), outsideHigh = HighHalf(text.outside);
-      if ((outsideLow | outsideHigh) != 0) {
-        // Once a call: text whose lines are not all of one form goes on as below.
-        learnLines = false;
-        const int32_t first = outsideLow != 0 ? __builtin_ctz(outsideLow) : 32 + __builtin_ctz(outsideHigh);
-        LineForm form;
-        // Breaks inside groups would cost each line a window's group besides: packing takes those as fast.
-        if (first % 4 == 0 && LearnLineForm(in + i + first, end - i - first, 0, form) && 4 * form.groups >= 64 &&
-            4 * form.groups <= kLineBlocks * 64) {
-          // The block's whole groups before the break first.
-          _mm512_storeu_si512(o, Decode64(text.values, tables));
-          i += first;
-          o += first / 4 * 3;
-          DecodeLines(form, tables, in, end, o, lastPlace, i);
-          continue;
-        }
-      }
-    }
     const int32_t left = end - i;
     const __m512i bytes =
         left < 64 ? _mm512_maskz_loadu_epi8(FirstBytesMask(left), in + i) : _mm512_loadu_si512(in + i);
@@ -260,21 +190,6 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t end, unsigned char*
     // The characters past the 64 decoded are the block's last ones, now at the bottom of `packed`.
     held = _mm512_ternarylogic_epi32(joined, packed, _mm512_set1_epi32(-static_cast<int32_t>(full)), kPickByThird);
     heldCount -= full ? 64 : 0;
-  }
-  // Without room for a block's 48 bytes, fewer than 64 characters are left in a text whose result is sized to
-  // it: the text's last blocks are joined to the held ones, each only while all stay fewer than 64, so that the
-  // last groups are decoded here and not one by one by the walk.
-  while (i < end) {
-    const int32_t left = end - i;
-    const __m512i bytes =
-        left < 64 ? _mm512_maskz_loadu_epi8(FirstBytesMask(left), in + i) : _mm512_loadu_si512(in + i);
-    const Classified64 text = Classify64(bytes, tables);
-    const int32_t count = AlphabetCount(text.values, bytes);
-    if (heldCount + count >= 64) break;
-    const __m512i packed = RotateUp(_mm512_maskz_compress_epi8(_knot_mask64(text.outside), text.values), heldCount);
-    held = _mm512_mask_blend_epi8(FirstBytesMask(heldCount), packed, held);
-    heldCount += count;
-    i += 64;
   }
   const int32_t roomGroups = static_cast<int32_t>(lastPlace - o) / 3;
   const int32_t groups = heldCount / 4 < roomGroups ? heldCount / 4 : roomGroups;
