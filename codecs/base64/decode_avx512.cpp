@@ -81,17 +81,6 @@ ZOVA_INLINE_AVX512 __m512i RotateUp(__m512i bytes, int32_t places) {
   return _mm512_permutexvar_epi8(_mm512_loadu_si512(kRotateIndex.index + 64 - places), bytes);
 }
 
-// The ternary-logic table of "c ? b : a", bit by bit: ternary logic looks its three operands' bits up as
-// a << 2 | b << 1 | c in the eight bits of the table.
-constexpr int kPickByThird = [] {
-  int table = 0;
-  for (int index = 0; index < 8; ++index) {
-    const int a = index >> 2 & 1, b = index >> 1 & 1, c = index & 1;
-    table |= (c ? b : a) << index;
-  }
-  return table;
-}();
-
 // How many of a block's 64 bytes are alphabet characters, from the high bits of its values OR its bytes (see
 // Classify64), taken to general registers a half at a time: a 64-bit mask would go through memory in 32-bit
 // code, and its two halves read back from there wait for the store.
@@ -176,20 +165,20 @@ KernelProgress DecodeAvx512(const unsigned char* in, int32_t end, unsigned char*
     const __m512i joined = _mm512_mask_blend_epi8(FirstBytesMask(heldCount), packed, held);
     heldCount += AlphabetCount(text.values, bytes);
     i += 64;
-    // The joined characters are decoded and stored whether or not they are 64 yet, and kept only when they
-    // are: a branch on it would go wrong often, since how many characters each block adds follows the line
-    // form. (While fewer are joined, the next store, at the same place, writes the bytes again.)
+    if (heldCount < 64) {
+      held = joined;
+      continue;
+    }
     const __m512i decoded = Decode64(joined, tables);
-    const bool full = heldCount >= 64;
     if (lastPlace - o >= 64) {
       _mm512_storeu_si512(o, decoded);
-    } else if (full) {
+    } else {
       _mm512_mask_storeu_epi8(o, decodedBytes, decoded);
     }
-    o += full ? kBlockDecoded : 0;
+    o += kBlockDecoded;
     // The characters past the 64 decoded are the block's last ones, now at the bottom of `packed`.
-    held = _mm512_ternarylogic_epi32(joined, packed, _mm512_set1_epi32(-static_cast<int32_t>(full)), kPickByThird);
-    heldCount -= full ? 64 : 0;
+    held = packed;
+    heldCount -= 64;
   }
   const int32_t roomGroups = static_cast<int32_t>(lastPlace - o) / 3;
   const int32_t groups = heldCount / 4 < roomGroups ? heldCount / 4 : roomGroups;
