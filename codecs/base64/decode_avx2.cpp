@@ -332,7 +332,7 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t end, unsigned char* o
       Store32UpTo(out + at.written, Decode32(text.values), FirstOutside(alphabet, 32) / 4 * 3, places - at.written);
     }
     const int first = FirstOutside(alphabet, 32);
-    if (at.learnLines && first < 32) {
+    if (at.learnLines && first < 32 && end - at.read >= kLearnLinesLeast) {
       // Once a call: text whose lines are not all of one form goes on as below.
       at.learnLines = false;
       const int32_t groupsBefore = first / 4 * 4;

@@ -27,6 +27,9 @@ inline constexpr int32_t kWindowBytes = 16;
 inline constexpr int32_t kMostLineBreak = kWindowBytes - 4;  // the group's four characters beside it
 // Learning looks this far for the end of the line after a break (sixteen bytes a step).
 inline constexpr int32_t kMostLearnedWidth = 256;
+// Learning classifies about a line's bytes once more, which pays only when several lines follow: the kernels
+// learn only with at least this much text left (six 76-column lines and their breaks, and some).
+inline constexpr int32_t kLearnLinesLeast = 512;
 
 // The form of the lines at `at`, where no group is begun and `before` (0 to 3) alphabet characters stand
 // before a byte outside: the run of bytes outside there is the line break, and the line after it has the

@@ -145,7 +145,7 @@ KernelProgress DecodeSsse3(const unsigned char* in, int32_t end, unsigned char* 
       Store16UpTo(out + at.written, Decode16(text.values), FirstOutside(alphabet, 16) / 4 * 3, places - at.written);
     }
     const int first = FirstOutside(alphabet, 16);
-    if (at.learnLines && first < 16) {
+    if (at.learnLines && first < 16 && end - at.read >= kLearnLinesLeast) {
       // Once a call: text whose lines are not all of one form goes on as below.
       at.learnLines = false;
       const int32_t groupsBefore = first / 4 * 4;

@@ -278,17 +278,20 @@ TEST_F(Base64KernelTest, DecodeLinesThatStopBeingOfTheirForm) {
         }
         return whole + AlphabetText(11);
       };
-      inputs.push_back({text(7, 99, [](std::string&, std::string&) {})});
+      // Enough lines that the kernels learn the form at the first break and take several lines after it.
+      const size_t lines = 8 + 1200 / form.width;
+      inputs.push_back({text(lines, 99, [](std::string&, std::string&) {})});
       for (size_t changed : {1, 2, 5}) {
         for (size_t at : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{17}, form.width - 4, form.width - 3,
                           form.width - 2, form.width - 1}) {
-          inputs.push_back({text(7, changed, [at](std::string& characters, std::string&) { characters[at] = '-'; })});
+          inputs.push_back(
+              {text(lines, changed, [at](std::string& characters, std::string&) { characters[at] = '-'; })});
         }
         for (std::string_view other : otherBreaks) {
-          inputs.push_back({text(7, changed, [other](std::string&, std::string& b) { b = std::string(other); })});
+          inputs.push_back({text(lines, changed, [other](std::string&, std::string& b) { b = std::string(other); })});
         }
         for (int change : lineChanges) {
-          inputs.push_back({text(7, changed, [&, change](std::string& characters, std::string&) {
+          inputs.push_back({text(lines, changed, [&, change](std::string& characters, std::string&) {
             characters = AlphabetText(size_t(int(form.width) + change));
           })});
         }
@@ -310,7 +313,8 @@ TEST_F(Base64KernelTest, DecodeLearnedLinesEndingAtEveryPlace) {
   std::vector<Input> inputs;
   for (const Form& form : forms) {
     for (std::string_view lineBreak : {std::string_view("\r\n"), std::string_view("\n")}) {
-      for (size_t lines : {2, 3, 6}) {
+      // Too few lines for the kernels to learn the form, then enough that they take several lines.
+      for (size_t lines : {2, 8, 16}) {
         const size_t characters = lines * size_t(form.width) - size_t(form.shorter);
         for (size_t extra = 0; extra <= size_t(form.width) + 8; ++extra) {
           const std::string encoded = ReferenceEncodeBase64(RandomBytes((characters + extra) / 4 * 3 + extra % 3), 0);
