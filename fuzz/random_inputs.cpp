@@ -36,7 +36,9 @@ void AppendWideLineWrap(std::string& input, std::mt19937& random) {
 // the first line shorter now and then, and now and then a line of another width.
 void AppendBase64Lines(std::string& input, size_t length, std::mt19937& random) {
   constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  const size_t width = 1 + random() % 130;
+  // Now and then a width encoders use, which the decoder's kernels learn as a line form.
+  constexpr size_t kCommonWidths[] = {64, 72, 76};
+  const size_t width = random() % 4 == 0 ? kCommonWidths[random() % 3] : 1 + random() % 130;
   const std::string_view lineEnd = random() % 2 ? "\r\n"sv : "\n"sv;
   size_t lineWidth = random() % 2 ? 1 + random() % width : width;
   while (input.size() < length) {

@@ -1,7 +1,9 @@
 // Base64 decoding with AVX2: the counting scan and the writing pass, 32 bytes a step, 76-column lines whole,
-// breaks inside groups by packing each block's alphabet characters together through a staging buffer.
+// lines of a form learned from the text line by line, other breaks inside groups by packing each block's
+// alphabet characters together through a staging buffer.
 #include <cstring>
 
+#include "codecs/base64/decode_lines_ssse3.h"
 #include "codecs/base64/decode_steps_ssse3.h"
 #include "codecs/common/kernel_attributes.h"
 
@@ -231,10 +233,54 @@ ZOVA_INLINE_AVX2 KernelProgress StagedFrom(const Position& at, const unsigned ch
   return {at.read + rest.read, at.written + rest.written};
 }
 
+// Lines of a learned form from the window at `at` (see LineForm), as long as each is as the form has it: a
+// window's break (and with `kBrokenGroups` the group it falls in), then the whole groups up to the next window
+// in blocks of 32, each in one 32-byte store, and the last eight groups or fewer as the last 32 or sixteen
+// characters, overlapping the block before (the same bytes again). Stops at the first window whose line is not
+// as the form has it, or where the text or the result runs out; no group is begun there.
+template <bool kBrokenGroups>
+ZOVA_INLINE_AVX2 void DecodeLines(const LineForm& form, const unsigned char* in, int32_t end, unsigned char* out,
+                                  int32_t places, Position& at) {
+  constexpr int32_t kBlock = 32, kHalf = 16;
+  const int32_t characters = 4 * form.groups;  // at least a block
+  const int32_t wholeBlocks = characters / kBlock * kBlock;
+  const int32_t rest = characters - wholeBlocks;
+  const int32_t lineBytes = form.windowStep + characters;
+  const int32_t lineDecoded = form.groupBytes + 3 * form.groups;
+  // Each line's last store reaches at most 8 bytes past its result: a block's 24 bytes in a 32-byte store.
+  const int32_t most = MostSteps(end - at.read, lineBytes, places - at.written - 8, lineDecoded);
+  const unsigned char* window = in + at.read;
+  unsigned char* o = out + at.written;
+  for (int32_t k = 0; k < most; ++k) {
+    __m256i wrong = _mm256_zextsi128_si256(DecodeLineBreak<kBrokenGroups>(form, window, o));
+    const unsigned char* groups = window + form.windowStep;
+    unsigned char* decoded = o + form.groupBytes;
+    for (int32_t c = 0; c < wholeBlocks; c += kBlock) {
+      const Classified32 text = Classify32(Load32(groups + c));
+      Store32(decoded + c / 4 * 3, Decode32(text.values));
+      wrong = _mm256_or_si256(wrong, text.classes);
+    }
+    if (rest > kHalf) {
+      const Classified32 last = Classify32(Load32(groups + characters - kBlock));
+      Store32(decoded + (characters - kBlock) / 4 * 3, Decode32(last.values));
+      wrong = _mm256_or_si256(wrong, last.classes);
+    } else if (rest > 0) {
+      const Classified16 last = Classify16(Load16(groups + characters - kHalf));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(decoded + (characters - kHalf) / 4 * 3), Decode16(last.values));
+      wrong = _mm256_or_si256(wrong, _mm256_zextsi128_si256(last.classes));
+    }
+    if (!_mm256_testz_si256(wrong, wrong)) break;
+    window = groups + characters;
+    o = decoded + 3 * form.groups;
+  }
+  MoveTo(at, in, window, out, o);
+}
+
 }  // namespace
 
-// As DecodeSsse3, 32 bytes a step and sixteen near the end, until a byte outside the alphabet stands inside a
-// group: the rest then goes through DecodeStaged, which takes breaks anywhere (a line form whose breaks fall
+// As DecodeSsse3, 32 bytes a step and sixteen near the end; at the first line break, the lines of the form
+// learned there (DecodeLines). Once a byte outside the alphabet stands inside a group other than there, the
+// rest goes through DecodeStaged, which takes breaks anywhere (a line form whose breaks fall
 // inside groups would otherwise hand each one to the walk).
 ZOVA_KERNEL(ZOVA_TARGET_AVX2)
 KernelProgress DecodeAvx2(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
@@ -286,6 +332,23 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t end, unsigned char* o
       Store32UpTo(out + at.written, Decode32(text.values), FirstOutside(alphabet, 32) / 4 * 3, places - at.written);
     }
     const int first = FirstOutside(alphabet, 32);
+    if (at.learnLines && first < 32 && end - at.read >= kLearnLinesLeast) {
+      // Once a call: text whose lines are not all of one form goes on as below.
+      at.learnLines = false;
+      const int32_t groupsBefore = first / 4 * 4;
+      LineForm form;
+      if (LearnLineForm(in + at.read + groupsBefore, end - at.read - groupsBefore, first % 4, form) &&
+          4 * form.groups >= 32) {
+        at.read += groupsBefore;
+        at.written += groupsBefore / 4 * 3;
+        if (form.groupBytes != 0) {
+          DecodeLines<true>(form, in, end, out, places, at);
+        } else {
+          DecodeLines<false>(form, in, end, out, places, at);
+        }
+        continue;
+      }
+    }
     if (!PassBlock(in, at, 32, first, NextAlphabet(alphabet, first, 32))) {
       return StagedFrom(at, in, end, out, places);
     }

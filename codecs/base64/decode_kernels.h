@@ -2,7 +2,9 @@
 //
 // The walk drives and the kernels take stretches: both passes go through the decoder's one walk, which hands
 // the input to the chosen kernel wherever no group is begun; the kernel takes what it can and gives back where
-// the walk goes on. The counting kernel (Scan) takes the whole input at once.
+// the walk goes on. The counting kernel (Scan) takes the whole input at once. At the first line break it
+// meets, a writing kernel may learn the form of the lines from the text (codecs/base64/decode_lines_ssse3.h)
+// and take line after line while each is of that form.
 #pragma once
 
 #include <cstdint>

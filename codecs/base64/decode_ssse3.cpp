@@ -1,4 +1,6 @@
-// Base64 decoding with SSSE3: the counting scan and the writing pass, sixteen bytes a step, 76-column lines whole.
+// Base64 decoding with SSSE3: the counting scan and the writing pass, sixteen bytes a step, 76-column lines whole,
+// lines of a form learned from the text line by line.
+#include "codecs/base64/decode_lines_ssse3.h"
 #include "codecs/base64/decode_steps_ssse3.h"
 #include "codecs/common/kernel_attributes.h"
 
@@ -36,6 +38,39 @@ ZOVA_INLINE_SSSE3 bool DecodeMimeLine(const unsigned char* line, unsigned char* 
   return AlphabetBits16(classes) == 0xFFFF && LineBreakAt(line + kMimeLineCharacters);
 }
 
+// As the AVX2 kernel's DecodeLines, in blocks of sixteen: lines of a learned form from the window at `at`,
+// as long as each is as the form has it.
+template <bool kBrokenGroups>
+ZOVA_INLINE_SSSE3 void DecodeLines(const LineForm& form, const unsigned char* in, int32_t end, unsigned char* out,
+                                   int32_t places, Position& at) {
+  constexpr int32_t kBlock = 16;
+  const int32_t characters = 4 * form.groups;  // at least a block
+  const int32_t lastBlock = characters - kBlock;
+  const int32_t lineBytes = form.windowStep + characters;
+  const int32_t lineDecoded = form.groupBytes + 3 * form.groups;
+  // Each line's last store reaches 4 bytes past its result: a block's 12 bytes in a 16-byte store.
+  const int32_t most = MostSteps(end - at.read, lineBytes, places - at.written - 4, lineDecoded);
+  const unsigned char* window = in + at.read;
+  unsigned char* o = out + at.written;
+  for (int32_t k = 0; k < most; ++k) {
+    __m128i wrong = DecodeLineBreak<kBrokenGroups>(form, window, o);
+    const unsigned char* groups = window + form.windowStep;
+    unsigned char* decoded = o + form.groupBytes;
+    for (int32_t c = 0; c < lastBlock; c += kBlock) {
+      const Classified16 text = Classify16(Load16(groups + c));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(decoded + c / 4 * 3), Decode16(text.values));
+      wrong = _mm_or_si128(wrong, text.classes);
+    }
+    const Classified16 last = Classify16(Load16(groups + lastBlock));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(decoded + lastBlock / 4 * 3), Decode16(last.values));
+    wrong = _mm_or_si128(wrong, last.classes);
+    if (AlphabetBits16(wrong) != 0xFFFF) break;
+    window = groups + characters;
+    o = decoded + 3 * form.groups;
+  }
+  MoveTo(at, in, window, out, o);
+}
+
 }  // namespace
 
 // Sixteen bytes a step; byte counters of alphabet characters (−1 each from the compare) added up before they
@@ -70,6 +105,9 @@ ZOVA_KERNEL(ZOVA_TARGET_SSSE3) Base64Extent ScanSsse3(const unsigned char* in, i
   }
 }
 
+// Whole groups sixteen bytes a step, passing over the bytes outside that stand between groups; at the first line
+// break, the lines of the form learned there (DecodeLines), wherever in a group their breaks fall. A byte
+// outside inside a group elsewhere hands back to the walk.
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
 KernelProgress DecodeSsse3(const unsigned char* in, int32_t end, unsigned char* out, int32_t places) {
   Position at;
@@ -107,6 +145,23 @@ KernelProgress DecodeSsse3(const unsigned char* in, int32_t end, unsigned char* 
       Store16UpTo(out + at.written, Decode16(text.values), FirstOutside(alphabet, 16) / 4 * 3, places - at.written);
     }
     const int first = FirstOutside(alphabet, 16);
+    if (at.learnLines && first < 16 && end - at.read >= kLearnLinesLeast) {
+      // Once a call: text whose lines are not all of one form goes on as below.
+      at.learnLines = false;
+      const int32_t groupsBefore = first / 4 * 4;
+      LineForm form;
+      if (LearnLineForm(in + at.read + groupsBefore, end - at.read - groupsBefore, first % 4, form) &&
+          4 * form.groups >= 16) {
+        at.read += groupsBefore;
+        at.written += groupsBefore / 4 * 3;
+        if (form.groupBytes != 0) {
+          DecodeLines<true>(form, in, end, out, places, at);
+        } else {
+          DecodeLines<false>(form, in, end, out, places, at);
+        }
+        continue;
+      }
+    }
     if (!PassBlock(in, at, 16, first, NextAlphabet(alphabet, first, 16))) break;
   }
   return {at.read, at.written};

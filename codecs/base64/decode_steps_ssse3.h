@@ -90,6 +90,7 @@ struct Position {
   int32_t written = 0;
   int32_t lineStart = 0;  // where the line being read began: after the last run of bytes outside
   bool tryLines = true;
+  bool learnLines = true;  // the first line break met may teach the kernel a line form (LearnLineForm)
 };
 
 // How many steps of `text` bytes read and `result` bytes written fit in `textLeft` and `resultLeft` (either

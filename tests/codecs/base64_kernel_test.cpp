@@ -1,10 +1,11 @@
-// The Base64 pair against the models where their vector kernels decide: line widths and line ends, every byte
-// value in every lane of a block, the first "=" at every offset, runs between groups, results that end near a
-// line, and runs long enough to wrap byte counters.
+// The Base64 pair against the models where their vector kernels decide: line widths and line ends, line forms
+// learned from the text and lines that leave them, every byte value in every lane of a block, the first "=" at
+// every offset, runs between groups, results that end near a line, and runs long enough to wrap byte counters.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -241,6 +242,93 @@ TEST_F(Base64KernelTest, DecodeEveryLineForm) {
       std::vector<size_t> widths;
       for (int line = 0; line < 40; ++line) widths.push_back(1 + random_() % 100);
       inputs.push_back({broken(AlphabetText(300 + random_() % 2000), widths, lineEnd)});
+    }
+  }
+  Check(kDecodeBase64, inputs);
+}
+
+// Lines of one width that the kernels learn from the text, at every place of a group where the breaks fall
+// (a first line shorter by 0 to 3), and that stop being of their form at one line: a character there outside
+// the alphabet (at either end of the line, inside it, beside the broken group), another break of the same
+// length, a longer or a shorter one, or a line a character or a group longer or shorter. The forms: the
+// common widths with CR LF and LF alone, the narrowest lines each level takes as lines, longer lines than
+// learning looks for, and breaks as long as the window holds and longer. Every text also runs with its first
+// byte right after a guard page.
+TEST_F(Base64KernelTest, DecodeLinesThatStopBeingOfTheirForm) {
+  struct Form {
+    size_t width;
+    std::string_view lineBreak;
+  };
+  const Form forms[] = {{72, "\r\n"}, {64, "\n"},          {76, "\n"},          {36, "\n"},
+                        {20, "\r\n"}, {68, "\r\n"},       {260, "\n"},         {128, "\r\n"},
+                        {76, "\t\t\t\t\t\t\t\t\t\t\t\t"}, {76, "\t\t\t\t\t\t\t\t\t\t\t\t\t"}};
+  const std::string_view otherBreaks[] = {"\n\r", " ", "", "\r\n\r\n", "\n\n", "\r", std::string_view("\0", 1)};
+  const int lineChanges[] = {-4, -1, 1, 4};
+  std::vector<Input> inputs;
+  for (const Form& form : forms) {
+    for (size_t shorter = 0; shorter < 4; ++shorter) {
+      auto line = [&](size_t k) { return k == 0 ? form.width - shorter : form.width; };
+      auto text = [&](size_t lines, size_t changed, const std::function<void(std::string&, std::string&)>& change) {
+        std::string whole;
+        for (size_t k = 0; k < lines; ++k) {
+          std::string characters = AlphabetText(line(k));
+          std::string lineBreak(form.lineBreak);
+          if (k == changed) change(characters, lineBreak);
+          whole += characters + lineBreak;
+        }
+        return whole + AlphabetText(11);
+      };
+      // Enough lines that the kernels learn the form at the first break and take several lines after it.
+      const size_t lines = 8 + 1200 / form.width;
+      inputs.push_back({text(lines, 99, [](std::string&, std::string&) {})});
+      for (size_t changed : {1, 2, 5}) {
+        for (size_t at : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{17}, form.width - 4, form.width - 3,
+                          form.width - 2, form.width - 1}) {
+          inputs.push_back(
+              {text(lines, changed, [at](std::string& characters, std::string&) { characters[at] = '-'; })});
+        }
+        for (std::string_view other : otherBreaks) {
+          inputs.push_back({text(lines, changed, [other](std::string&, std::string& b) { b = std::string(other); })});
+        }
+        for (int change : lineChanges) {
+          inputs.push_back({text(lines, changed, [&, change](std::string& characters, std::string&) {
+            characters = AlphabetText(size_t(int(form.width) + change));
+          })});
+        }
+      }
+    }
+  }
+  Check(kDecodeBase64, inputs);
+  Check(kDecodeBase64, inputs, /*frontGuarded=*/true);
+}
+
+// Lines of learned forms whose text ends at every place within and after its last lines, with and without
+// padding: the line kernels run out of text, or of room for their wide stores, at every offset.
+TEST_F(Base64KernelTest, DecodeLearnedLinesEndingAtEveryPlace) {
+  struct Form {
+    int width;
+    int shorter;  // the first line's width less
+  };
+  const Form forms[] = {{72, 0}, {64, 0}, {76, 2}, {76, 1}, {40, 3}, {128, 2}};
+  std::vector<Input> inputs;
+  for (const Form& form : forms) {
+    for (std::string_view lineBreak : {std::string_view("\r\n"), std::string_view("\n")}) {
+      // Too few lines for the kernels to learn the form, then enough that they take several lines.
+      for (size_t lines : {2, 8, 16}) {
+        const size_t characters = lines * size_t(form.width) - size_t(form.shorter);
+        for (size_t extra = 0; extra <= size_t(form.width) + 8; ++extra) {
+          const std::string encoded = ReferenceEncodeBase64(RandomBytes((characters + extra) / 4 * 3 + extra % 3), 0);
+          std::string text;
+          size_t at = 0;
+          for (size_t k = 0; at < encoded.size(); ++k) {
+            const size_t width = size_t(form.width - (k == 0 ? form.shorter : 0));
+            text += encoded.substr(at, width);
+            at += width;
+            if (at <= encoded.size()) text += lineBreak;
+          }
+          inputs.push_back({text});
+        }
+      }
     }
   }
   Check(kDecodeBase64, inputs);

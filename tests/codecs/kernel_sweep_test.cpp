@@ -77,6 +77,21 @@ Shape Encoded(std::function<std::string(std::string_view)> encode, Shape source 
   };
 }
 
+// Alphabet characters in lines of `width`, each ended by `lineBreak`, the first line `shorter` characters
+// shorter, so that every break falls at the same place of a group.
+Shape Base64Lines(size_t width, std::string_view lineBreak, size_t shorter = 0) {
+  return [width, lineBreak = std::string(lineBreak), shorter](std::mt19937& random, size_t length) {
+    static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t line = width - shorter; text.size() < length; line = width) {
+      for (size_t k = 0; k < line; ++k) text += kAlphabet[random() % kAlphabet.size()];
+      text += lineBreak;
+    }
+    text.resize(length);
+    return text;
+  };
+}
+
 // One shape's bytes with `special` bytes strewn in at about one in `every`.
 Shape Strewn(Shape base, std::string_view special, unsigned every) {
   return [base, special = std::string(special), every](std::mt19937& random, size_t length) {
@@ -146,6 +161,8 @@ TEST_F(KernelSweepTest, DecodeBase64) {
       // Bare LF line ends, and lines the encoder would not write.
       Strewn(Encoded([](std::string_view b) { return EncodedBase64(b, 0); }), "\n", 50),
       Strewn(Encoded([](std::string_view b) { return EncodedBase64(b, 0); }), " \t\r\n-_*\x80\xFF", 9),
+      // Lines of one width: the kernels learn the form from the text, the breaks between groups or inside them.
+      Base64Lines(72, "\r\n"), Base64Lines(64, "\n"), Base64Lines(76, "\n", 2), Base64Lines(40, "\r\n", 1),
       Strewn(Letters, "=", 300),
       // Alphabet characters only: at the swept lengths around 4096 a decoder counts past 4096 of them in one go.
       Letters,
