@@ -96,8 +96,15 @@ ZOVA_INLINE_AVX2 int32_t Compact(__m256i values, uint32_t kept, unsigned char* o
 
 using Decision = BlockDecision;
 ZOVA_INLINE_AVX2 int32_t Ones(uint32_t kept) { return __builtin_popcount(kept); }
-ZOVA_INLINE_AVX2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
-  return Compact(Values(at), kept, out);
+ZOVA_INLINE_AVX2 uint32_t KeepFirst(uint32_t kept, int32_t length) {
+  return _bzhi_u32(kept, static_cast<uint32_t>(length));
+}
+ZOVA_INLINE_AVX2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out, int32_t room) {
+  if (room >= kWidth) return Compact(Values(at), kept, out);
+  alignas(32) unsigned char staged[kWidth];
+  const int32_t count = Compact(Values(at), kept, staged);
+  CopyBeforeEnd(out, staged, count, room);
+  return count;
 }
 
 }  // namespace

@@ -177,10 +177,30 @@ struct Decision {
   Mask kept;
   int32_t takenBack;
 };
+
+// The first `count` bytes of a block, for a count from 0 to 64: where a byte's place in the block is below it.
+ZOVA_INLINE_AVX512 Mask FirstBytes(int32_t count) {
+  struct Places {
+    alignas(64) unsigned char place[kWidth];
+    constexpr Places() : place() {
+      for (int p = 0; p < kWidth; ++p) place[p] = static_cast<unsigned char>(p);
+    }
+  };
+  static constexpr Places kPlaces;
+  return _mm512_cmplt_epu8_mask(_mm512_load_si512(kPlaces.place), _mm512_set1_epi8(static_cast<char>(count)));
+}
+ZOVA_INLINE_AVX512 Mask KeepFirst(Mask kept, int32_t length) { return _kand_mask64(kept, FirstBytes(length)); }
+
 // Every block compacted with the escapes' values, even one that keeps every byte: vpcompressb costs less than
-// the branch that would tell such blocks apart, mispredicted on text where escapes come and go (measured).
-ZOVA_INLINE_AVX512 int32_t WriteKept(const unsigned char* at, Mask kept, unsigned char* out) {
-  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, Values(at)));
+// the branch that would tell such blocks apart, mispredicted on text where escapes come and go (measured). Near
+// the text's end the store is masked to the places before it.
+ZOVA_INLINE_AVX512 int32_t WriteKept(const unsigned char* at, Mask kept, unsigned char* out, int32_t room) {
+  const __m512i compacted = _mm512_maskz_compress_epi8(kept, Values(at));
+  if (room >= kWidth) {
+    _mm512_storeu_si512(out, compacted);
+  } else {
+    _mm512_mask_storeu_epi8(out, FirstBytes(room > 0 ? room : 0), compacted);
+  }
   return Ones(kept);
 }
 

@@ -26,8 +26,12 @@ ZOVA_INLINE_SSSE3 int32_t CompactByShuffles(__m128i values, uint32_t kept, unsig
 }
 
 using Decision = BlockDecision;
-ZOVA_INLINE_SSSE3 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
-  return CompactByShuffles(Values(at), kept, out);
+ZOVA_INLINE_SSSE3 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out, int32_t room) {
+  if (room >= kWidth) return CompactByShuffles(Values(at), kept, out);
+  alignas(16) unsigned char staged[kWidth];
+  const int32_t count = CompactByShuffles(Values(at), kept, staged);
+  CopyBeforeEnd(out, staged, count, room);
+  return count;
 }
 
 }  // namespace
