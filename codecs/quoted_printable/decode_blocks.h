@@ -1,6 +1,8 @@
 // How quoted-printable decoding's vector kernels decide blocks of the input, and what their blocks share.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "codecs/common/compaction.h"
@@ -126,12 +128,45 @@ ZOVA_PER_BYTE int32_t StopAt(const unsigned char* in, int32_t start, int32_t i, 
   return StopAt(i, TakenAhead(in, start, i), carry);
 }
 
+// `count` bytes from `from` to `to`, by moves of sixteen, eight, four, two and one bytes that overlap one another
+// rather than reach past either end: a call of the C library's copy costs more than a short block's work.
+ZOVA_INLINE_SSE2 void Move16(unsigned char* to, const unsigned char* from) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+// Up to 80 bytes, a last block's most (written out: GCC turns a loop of moves into a slow string instruction).
+inline constexpr int32_t kMostCopied = 80;
+ZOVA_INLINE_SSE2 void CopyShort(unsigned char* to, const unsigned char* from, int32_t count) {
+  if (count >= 16) {
+    Move16(to, from);
+    if (count > 32) {
+      Move16(to + 16, from + 16);
+      if (count > 48) {
+        Move16(to + 32, from + 32);
+        if (count > 64) Move16(to + 48, from + 48);
+      }
+    }
+    Move16(to + count - 16, from + count - 16);
+  } else if (count >= 8) {
+    __builtin_memcpy(to, from, 8);
+    __builtin_memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    __builtin_memcpy(to, from, 4);
+    __builtin_memcpy(to + count - 4, from + count - 4, 4);
+  } else if (count >= 2) {
+    __builtin_memcpy(to, from, 2);
+    __builtin_memcpy(to + count - 2, from + count - 2, 2);
+  } else if (count == 1) {
+    to[0] = from[0];
+  }
+}
+
 // The input's last bytes, fewer than a block and the two after it need: copied, with the two bytes before them,
 // into a buffer whose other bytes are zero, where a kernel decides and decodes them as a block of its width. A zero
 // is no "=", white space, line end or hex digit, so the block yields what the walk does at the input's end, which
 // reads an escape's missing characters as no digits. For the kernel's first block the bytes before stay zero:
 // they are the walk's, and zeros take nothing from the block. Past the buffer the kernel reads nothing of the input.
 template <int kWidth> struct LastBlock {
+  static_assert(kEscapeReach + kWidth + kEscapeReach <= kMostCopied);
   alignas(64) unsigned char bytes[kEscapeReach + kWidth + kEscapeReach];
   int32_t length;  // of the block's bytes that lie in the input, up to kWidth
 
@@ -140,11 +175,11 @@ template <int kWidth> struct LastBlock {
 
 // The last block at `i`, of the kernel that started at `start`, with fewer than kWidth + kEscapeReach bytes left.
 template <int kWidth>
-ZOVA_PER_BYTE void FillLastBlock(LastBlock<kWidth>& last, const unsigned char* in, int32_t start, int32_t i,
+ZOVA_INLINE_SSE2 void FillLastBlock(LastBlock<kWidth>& last, const unsigned char* in, int32_t start, int32_t i,
                                  int32_t n) {
   const int32_t before = i == start ? 0 : kEscapeReach;
   __builtin_memset(last.bytes, 0, sizeof last.bytes);
-  __builtin_memcpy(last.bytes + kEscapeReach - before, in + i - before, static_cast<size_t>(before + n - i));
+  CopyShort(last.bytes + kEscapeReach - before, in + i - before, before + n - i);
   last.length = n - i < kWidth ? n - i : kWidth;
 }
 
@@ -168,9 +203,9 @@ ZOVA_PER_BYTE int32_t HeldWhiteAtEnd(const LastBlock<kWidth>& last, int32_t carr
 
 // The places of a block's compacted bytes `staged` that lie before the text's end, `room` places from `out`,
 // copied there: a block written where fewer places than its width are left goes through a buffer first.
-ZOVA_PER_BYTE void CopyBeforeEnd(unsigned char* out, const unsigned char* staged, int32_t count, int32_t room) {
+ZOVA_INLINE_SSE2 void CopyBeforeEnd(unsigned char* out, const unsigned char* staged, int32_t count, int32_t room) {
   const int32_t places = count < room ? count : room;
-  if (places > 0) __builtin_memcpy(out, staged, static_cast<size_t>(places));
+  if (places > 0) CopyShort(out, staged, places);
 }
 
 }  // namespace zova::quoted_printable::decode_steps
