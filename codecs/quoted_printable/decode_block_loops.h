@@ -8,7 +8,8 @@
 // the decision a macro rather than a function: an extra inline level changes how GCC allocates their registers.
 //
 // Each loop takes whole blocks while a block and the two bytes after it lie in the input, then the rest (at most
-// a block and one byte: two more blocks) as LastBlocks.
+// a block and one byte: two more blocks) as LastBlocks. A last block is decided as one after others even when it
+// is the kernel's first: the two bytes before it in its buffer are zeros then, which take nothing from it.
 #pragma once
 
 #if !defined(ZOVA_LOOP_TARGET) || !defined(ZOVA_DECIDE_BLOCK)
@@ -40,7 +41,7 @@ ZOVA_KERNEL(ZOVA_LOOP_TARGET) KernelProgress ZOVA_COUNT_KERNEL(const unsigned ch
     FillLastBlock(last, in, start, i, n);
     const int32_t carried = carry.heldWhite;
     Decision decision;
-    if (!ZOVA_DECIDE_BLOCK(last.At(), i == start, carry, decision)) {
+    if (!ZOVA_DECIDE_BLOCK(last.At(), false, carry, decision)) {
       return {StopAt(i, TakenAhead(last.At()), carry), written - carry.heldWhite};
     }
     written += Ones(KeepFirst(decision.kept, last.length)) - decision.takenBack;
@@ -70,7 +71,7 @@ KernelProgress ZOVA_WRITE_KERNEL(const unsigned char* in, int32_t i, int32_t n, 
     FillLastBlock(last, in, start, i, n);
     const int32_t carried = carry.heldWhite;
     Decision decision;
-    if (!ZOVA_DECIDE_BLOCK(last.At(), i == start, carry, decision)) {
+    if (!ZOVA_DECIDE_BLOCK(last.At(), false, carry, decision)) {
       return {StopAt(i, TakenAhead(last.At()), carry), written - carry.heldWhite};
     }
     written -= decision.takenBack;
