@@ -40,8 +40,9 @@ ZOVA_KERNEL(ZOVA_LOOP_TARGET) KernelProgress ZOVA_COUNT_KERNEL(const unsigned ch
     LastBlock<kWidth> last;
     FillLastBlock(last, in, start, i, n);
     const int32_t carried = carry.heldWhite;
+    const auto source = LastSource(last, in, start, i, n);
     Decision decision;
-    if (!ZOVA_DECIDE_BLOCK(last.At(), false, carry, decision)) {
+    if (!ZOVA_DECIDE_BLOCK(source, false, carry, decision)) {
       return {StopAt(i, TakenAhead(last.At()), carry), written - carry.heldWhite};
     }
     written += Ones(KeepFirst(decision.kept, last.length)) - decision.takenBack;
@@ -70,12 +71,13 @@ KernelProgress ZOVA_WRITE_KERNEL(const unsigned char* in, int32_t i, int32_t n, 
     LastBlock<kWidth> last;
     FillLastBlock(last, in, start, i, n);
     const int32_t carried = carry.heldWhite;
+    const auto source = LastSource(last, in, start, i, n);
     Decision decision;
-    if (!ZOVA_DECIDE_BLOCK(last.At(), false, carry, decision)) {
+    if (!ZOVA_DECIDE_BLOCK(source, false, carry, decision)) {
       return {StopAt(i, TakenAhead(last.At()), carry), written - carry.heldWhite};
     }
     written -= decision.takenBack;
-    written += WriteKept(last.At(), KeepFirst(decision.kept, last.length), out + written, room - written);
+    written += WriteKept(source, KeepFirst(decision.kept, last.length), out + written, room - written);
     if (i + last.length == n) carry.heldWhite = HeldWhiteAtEnd(last, carried);
   }
   return {n - carry.heldWhite, written - carry.heldWhite};

@@ -183,6 +183,13 @@ ZOVA_INLINE_SSE2 void FillLastBlock(LastBlock<kWidth>& last, const unsigned char
   last.length = n - i < kWidth ? n - i : kWidth;
 }
 
+// What a level's block decision reads a last block from: its buffer, unless the level has a source of its own.
+template <int kWidth>
+ZOVA_PER_BYTE const unsigned char* LastSource(const LastBlock<kWidth>& last, const unsigned char*, int32_t, int32_t,
+                                              int32_t) {
+  return last.At();
+}
+
 // Whether an escape takes the byte at `at`: the "=" before it does, and the "=" two before it unless it takes one.
 // Each "=" before `at` is one the walk reads (the blocks there were decided).
 ZOVA_PER_BYTE bool TakenByEscape(const unsigned char* at) {
