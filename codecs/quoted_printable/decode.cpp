@@ -24,7 +24,8 @@ ZOVA_PER_BYTE unsigned char EscapedByte(int c1, int c2) {
 }
 
 // After a kernel stops, the walk takes at least this many bytes itself before it hands the input back: the
-// kernel stopped near the end, or before a block that only the walk decides (at most the widest block).
+// kernel stopped at the white space that ends the input, or before a block that only the walk decides (at most
+// the widest block).
 constexpr int32_t kWalkAfterKernel = zova::quoted_printable::kAvx512Block;
 
 // The one walk over the input, taken by the counting pass and the writing pass alike. A sink that has a vector
@@ -83,77 +84,35 @@ template <typename Sink> void WalkQuotedPrintable(const unsigned char* in, int32
 namespace qp = zova::quoted_printable;
 using zova::InstructionSet;
 
-// The kernels a pass runs, widest first: the chosen row's, then those of narrower rows below it (which the
-// processor has too), so that the last bytes of the input, fewer than a wide block's reach, are still taken in
-// narrower blocks rather than by the walk. nullptr ends the list.
-constexpr int kMostKernels = 3;  // blocks of 64, 32 and 16 bytes
-using KernelChain = const qp::DecodeKernels* [kMostKernels + 1];
-
-// Each kernel of the chain in turn while the one before stopped only for lack of input: one that stops before a
-// block it cannot take (or for lack of room for the text) hands over to the walk.
-template <typename Pass>
-ZOVA_PER_BYTE int32_t RunChain(const KernelChain& chain, int32_t i, int32_t n, Pass pass) {
-  for (const qp::DecodeKernels* const* k = chain; *k != nullptr; ++k) {
-    if (n - i < (*k)->reach) continue;
-    i = pass(**k, i);
-    if (n - i >= (*k)->reach) break;
-  }
-  return i;
-}
-
-// The counting pass with counting kernels: the blocks they take are counted in bulk.
+// The counting pass with a counting kernel: the blocks it takes are counted in bulk.
 struct KernelCounter : zova::CountingSink {
-  const KernelChain* kernels;
+  const qp::DecodeKernels* kernels;
   int32_t Blocks(const unsigned char* in, int32_t i, int32_t n) {
-    return RunChain(*kernels, i, n, [&](const qp::DecodeKernels& k, int32_t at) {
-      const zova::KernelProgress progress = k.count(in, at, n);
-      count += progress.written;
-      return progress.read;
-    });
+    const zova::KernelProgress progress = kernels->count(in, i, n);
+    count += progress.written;
+    return progress.read;
   }
 };
 
-// The writing pass with writing kernels, which leave the last places of the text to the walk.
+// The writing pass with a writing kernel, which writes nothing past the text's end.
 struct KernelWriter : zova::WritingSink {
-  const KernelChain* kernels;
+  const qp::DecodeKernels* kernels;
   unsigned char* textEnd;
   int32_t Blocks(const unsigned char* in, int32_t i, int32_t n) {
-    return RunChain(*kernels, i, n, [&](const qp::DecodeKernels& k, int32_t at) {
-      const zova::KernelProgress progress = k.write(in, at, n, out, static_cast<int32_t>(textEnd - out));
-      out += progress.written;
-      return progress.read;
-    });
+    const zova::KernelProgress progress = kernels->write(in, i, n, out, static_cast<int32_t>(textEnd - out));
+    out += progress.written;
+    return progress.read;
   }
 };
 
 // The kernel pairs, best first; none for plain i686.
-constexpr int32_t Reach(int32_t block) { return block + qp::kEscapeReach; }
 constexpr zova::KernelRow<qp::DecodeKernels> kKernelRows[] = {
-    {InstructionSet::kAvx512, {qp::CountDecodedAvx512, qp::WriteDecodedAvx512, Reach(qp::kAvx512Block)}, nullptr},
-    {InstructionSet::kAvx2, {qp::CountDecodedAvx2, qp::WriteDecodedAvx2, Reach(qp::kAvx2Block)}, nullptr},
-    {InstructionSet::kSsse3, {qp::CountDecodedSse2, qp::WriteDecodedSsse3, Reach(qp::kSseBlock)},
+    {InstructionSet::kAvx512, {qp::CountDecodedAvx512, qp::WriteDecodedAvx512}, nullptr},
+    {InstructionSet::kAvx2, {qp::CountDecodedAvx2, qp::WriteDecodedAvx2}, nullptr},
+    {InstructionSet::kSsse3, {qp::CountDecodedSse2, qp::WriteDecodedSsse3},
      "counting needs no byte shuffle: only the writing pass's compaction does"},
-    {InstructionSet::kSse2, {qp::CountDecodedSse2, qp::WriteDecodedSse2, Reach(qp::kSseBlock)}, nullptr},
+    {InstructionSet::kSse2, {qp::CountDecodedSse2, qp::WriteDecodedSse2}, nullptr},
 };
-
-// The chain from the chosen row down: each row below whose blocks are narrower than the last one taken.
-constexpr int WidthsFromTop() {
-  int widths = 0;
-  for (int32_t last = 0; const auto& row : kKernelRows) {
-    if (widths == 0 || row.kernels.reach < last) ++widths, last = row.kernels.reach;
-  }
-  return widths;
-}
-static_assert(WidthsFromTop() <= kMostKernels, "a chain holds one kernel for each block width");
-void FillChain(const qp::DecodeKernels& chosen, KernelChain& chain) {
-  int taken = 0;
-  bool below = false;
-  for (const auto& row : kKernelRows) {
-    below = below || &row.kernels == &chosen;
-    if (below && (taken == 0 || row.kernels.reach < chain[taken - 1]->reach)) chain[taken++] = &row.kernels;
-  }
-  chain[taken] = nullptr;
-}
 
 // The two passes without kernels, for plain i686. Each way of decoding is a function of its own, so that neither's
 // code is laid out, nor its registers allocated, around the other's.
@@ -164,9 +123,7 @@ void FillChain(const qp::DecodeKernels& chosen, KernelChain& chain) {
 
 // The two passes with the kernels: count, create the result at that length, write it.
 [[gnu::noinline]] ZOVAstringStruct* DecodeWithKernels(const zova::LockedInput& input,
-                                                      const qp::DecodeKernels& chosen) {
-  KernelChain kernels;
-  FillChain(chosen, kernels);
+                                                      const qp::DecodeKernels& kernels) {
   return zova::CountCreateWrite(
       input,
       [&kernels](const unsigned char* in, int32_t n) {

@@ -96,7 +96,31 @@ ZOVA_INLINE_AVX2 int32_t Compact(__m256i values, uint32_t kept, unsigned char* o
 
 using Decision = BlockDecision;
 ZOVA_INLINE_AVX2 int32_t Ones(uint32_t kept) { return __builtin_popcount(kept); }
-ZOVA_INLINE_AVX2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
+ZOVA_INLINE_AVX2 uint32_t KeepFirst(uint32_t kept, int32_t length) {
+  return _bzhi_u32(kept, static_cast<uint32_t>(length));
+}
+// Where fewer places than a block are left: the block compacted into a buffer, and as many of its bytes copied as
+// there are places. Kept out of line: inlined, it would cost the main loop registers.
+[[gnu::target(ZOVA_TARGET_AVX2), gnu::noinline]] int32_t WriteKeptNearEnd(const unsigned char* at, uint32_t kept,
+                                                                          unsigned char* out, int32_t room) {
+  alignas(32) unsigned char staged[kWidth];
+  const int32_t count = Compact(Values(at), kept, staged);
+  CopyBeforeEnd(out, staged, count, room < kWidth ? room : kWidth);
+  return count;
+}
+
+// A block that keeps every byte and holds no escape is its own text: stored as it is, without the four shuffles.
+// (An "=" kept is an escape, whose byte differs from it.)
+ZOVA_INLINE_AVX2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out, int32_t room) {
+  if (room < kWidth) return WriteKeptNearEnd(at, kept, out, room);
+  if (kept == ~uint32_t{0}) {
+    const __m256i bytes = Load(at);
+    const __m256i equals = Is(bytes, '=');
+    if (_mm256_testz_si256(equals, equals) != 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+      return kWidth;
+    }
+  }
   return Compact(Values(at), kept, out);
 }
 

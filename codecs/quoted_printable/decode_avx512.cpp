@@ -16,6 +16,27 @@ using Mask = __mmask64;
 
 ZOVA_INLINE_AVX512 __m512i Load(const unsigned char* at) { return _mm512_loadu_si512(at); }
 
+// Where a block's bytes come from: the input itself, read in place, or, for the last block, registers that masked
+// loads of the input filled, beside its buffer (codecs/quoted_printable/decode_blocks.h) for the few bytes read one
+// at a time. A wide load from the buffer would wait until the stores that just filled it are done.
+struct InPlace {
+  const unsigned char* at;
+};
+struct Registers {
+  __m512i shifted[kEscapeReach + 1 + kEscapeReach];  // the block's bytes from two before it to two after it
+  const unsigned char* scalars;
+};
+ZOVA_INLINE_AVX512 InPlace SourceOf(const unsigned char* at) { return {at}; }
+ZOVA_INLINE_AVX512 const Registers& SourceOf(const Registers& registers) { return registers; }
+
+// The 64 bytes from `k` places after the block's first (k from -2 to 2), and the block's bytes one at a time.
+template <int k> ZOVA_INLINE_AVX512 __m512i Bytes(const InPlace& source) { return Load(source.at + k); }
+template <int k> ZOVA_INLINE_AVX512 __m512i Bytes(const Registers& source) {
+  return source.shifted[kEscapeReach + k];
+}
+ZOVA_INLINE_AVX512 const unsigned char* Scalars(const InPlace& source) { return source.at; }
+ZOVA_INLINE_AVX512 const unsigned char* Scalars(const Registers& source) { return source.scalars; }
+
 ZOVA_INLINE_AVX512 Mask Where(__m512i bytes, char c) {
   return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(c));
 }
@@ -47,9 +68,10 @@ ZOVA_INLINE_AVX512 int32_t Ones(Mask m) {
 
 // Any block: DecideBlock (codecs/quoted_printable/decode_blocks.h, which explains it) on 64-bit masks, kept in mask
 // registers and worked on with the mask instructions. `takenAhead` holds the bits the block before takes.
-ZOVA_INLINE_AVX512
-bool DecideAnyBlock(const unsigned char* at, Mask takenAhead, BlockCarry& carry, Mask* kept, int32_t* takenBack) {
-  const __m512i bytes = Load(at), next = Load(at + 1), afterNext = Load(at + 2);
+template <typename Source>
+ZOVA_INLINE_AVX512 bool DecideAnyBlock(const Source& at, Mask takenAhead, BlockCarry& carry, Mask* kept,
+                                      int32_t* takenBack) {
+  const __m512i bytes = Bytes<0>(at), next = Bytes<1>(at), afterNext = Bytes<2>(at);
   const Mask equals = Where(bytes, '='), lf = Where(bytes, '\n'), lfNext = Where(next, '\n');
   const Mask crNext = Where(next, '\r');
   const Mask takesOne =
@@ -120,30 +142,34 @@ struct ByteCodes {
 };
 constexpr ByteCodes kCodes;
 
-ZOVA_INLINE_AVX512 __m512i ClassCode(const unsigned char* at, const unsigned char* table) {
-  const __m512i value = _mm512_min_epu8(Load(at), _mm512_set1_epi8(kClassedValues - 1));
+ZOVA_INLINE_AVX512 __m512i ClassCode(__m512i bytes, const unsigned char* table) {
+  const __m512i value = _mm512_min_epu8(bytes, _mm512_set1_epi8(kClassedValues - 1));
   return LookUp(value, table);
 }
 
 // Decides the block at `at`, or returns false, carry unchanged, where the walk must take over at its start.
 // `first`: the kernel's first block, whose bytes before belong to the walk. A usual block must also leave a byte
 // that is not white space in its second half, whose 32 bits alone give the run at its end.
-ZOVA_INLINE_AVX512
-bool DecideBlock64(const unsigned char* at, bool first, BlockCarry& carry, Mask* kept, int32_t* takenBack) {
+template <typename Source>
+ZOVA_INLINE_AVX512 bool DecideBlock64(const Source& at, bool first, BlockCarry& carry, Mask* kept,
+                                     int32_t* takenBack) {
   if (!first) {
-    const __m512i code = _mm512_ternarylogic_epi32(ClassCode(at, kCodes.itself), ClassCode(at - 1, kCodes.before),
-                                                   ClassCode(at - 2, kCodes.twoBefore), 0xFE);  // a | b | c
-    const __m512i decisions = LookUp(_mm512_or_si512(code, ClassCode(at + 1, kCodes.after)), kCodes.decisions);
+    const __m512i code =
+        _mm512_ternarylogic_epi32(ClassCode(Bytes<0>(at), kCodes.itself), ClassCode(Bytes<-1>(at), kCodes.before),
+                                  ClassCode(Bytes<-2>(at), kCodes.twoBefore), 0xFE);  // a | b | c
+    const __m512i decisions =
+        LookUp(_mm512_or_si512(code, ClassCode(Bytes<1>(at), kCodes.after)), kCodes.decisions);
     const Mask unusual = _mm512_test_epi8_mask(decisions, _mm512_set1_epi8(static_cast<char>(kUnusual)));
     const uint32_t whiteHigh = High32(_mm512_test_epi8_mask(decisions, _mm512_set1_epi8(kWhite)));
     if (_kortestz_mask64_u8(unusual, unusual) != 0 && whiteHigh != ~uint32_t{0}) {
       *kept = _mm512_movepi8_mask(decisions);
-      *takenBack = at[0] == '\r' || at[0] == '\n' ? carry.heldWhite : 0;
+      const unsigned char first = Scalars(at)[0];
+      *takenBack = first == '\r' || first == '\n' ? carry.heldWhite : 0;
       carry.heldWhite = __builtin_clz(~whiteHigh);
       return true;
     }
   }
-  return DecideAnyBlock(at, FromLow32(first ? 0 : TakenAhead(at)), carry, kept, takenBack);
+  return DecideAnyBlock(at, FromLow32(first ? 0 : TakenAhead(Scalars(at))), carry, kept, takenBack);
 }
 
 // Hex digit values of the 64 characters from "0": "0"-"9" and "A"-"F" give 0 to 15, every other one 0.
@@ -167,9 +193,10 @@ ZOVA_INLINE_AVX512 __m512i HexValues(__m512i c) {
 // The block's bytes with each "=" replaced by the byte its escape stands for: the first character after it in
 // the high four bits, the second in the low four. The values stay below 16, so shifting sixteen-bit lanes moves
 // no bits from one byte into the next.
-ZOVA_INLINE_AVX512 __m512i Values(const unsigned char* at) {
-  const __m512i bytes = Load(at);
-  const __m512i escaped = _mm512_or_si512(_mm512_slli_epi16(HexValues(Load(at + 1)), 4), HexValues(Load(at + 2)));
+template <typename Source> ZOVA_INLINE_AVX512 __m512i Values(const Source& at) {
+  const __m512i bytes = Bytes<0>(at);
+  const __m512i escaped =
+      _mm512_or_si512(_mm512_slli_epi16(HexValues(Bytes<1>(at)), 4), HexValues(Bytes<2>(at)));
   return _mm512_mask_blend_epi8(Where(bytes, '='), bytes, escaped);
 }
 
@@ -177,10 +204,58 @@ struct Decision {
   Mask kept;
   int32_t takenBack;
 };
+
+// The first `count` bytes of a block, for a count from 0 to 64: where a byte's place in the block is below it.
+struct Places {
+  alignas(64) unsigned char place[kWidth];
+  constexpr Places() : place() {
+    for (int p = 0; p < kWidth; ++p) place[p] = static_cast<unsigned char>(p);
+  }
+};
+constexpr Places kPlaces;
+ZOVA_INLINE_AVX512 Mask FirstBytes(int32_t count) {
+  return _mm512_cmplt_epu8_mask(_mm512_load_si512(kPlaces.place), _mm512_set1_epi8(static_cast<char>(count)));
+}
+
+// `bytes` moved `k` places up, zeros in the first `k`.
+template <int k> ZOVA_INLINE_AVX512 __m512i MovedUp(__m512i bytes) {
+  const __m512i from = _mm512_sub_epi8(_mm512_load_si512(kPlaces.place), _mm512_set1_epi8(k));
+  return _mm512_maskz_permutexvar_epi8(~FirstBytes(k), from, bytes);
+}
+ZOVA_INLINE_AVX512 Mask KeepFirst(Mask kept, int32_t length) { return _kand_mask64(kept, FirstBytes(length)); }
+
+// The input's bytes from `at` on, `left` of them at most, zeros after: a masked load reads nothing the mask leaves
+// out.
+ZOVA_INLINE_AVX512 __m512i LoadLeft(const unsigned char* at, int32_t left) {
+  return _mm512_maskz_loadu_epi8(FirstBytes(left < kWidth ? left : kWidth), at);
+}
+
+// The last block at `i` in registers, with the bytes its buffer holds: the input's up to its end, zeros after it,
+// and zeros before it for the kernel's first block. No address outside the input (or just past its end) is formed.
+ZOVA_INLINE_AVX512 Registers LastSource(const LastBlock<kWidth>& last, const unsigned char* in, int32_t start,
+                                        int32_t i, int32_t n) {
+  const int32_t left = n - i;
+  const __m512i bytes = LoadLeft(in + i, left);
+  const __m512i afterNext = left > 1 ? LoadLeft(in + i + 2, left - 2) : _mm512_setzero_si512();
+  if (i == start) {
+    return {{MovedUp<2>(bytes), MovedUp<1>(bytes), bytes, LoadLeft(in + i + 1, left - 1), afterNext}, last.At()};
+  }
+  return {{LoadLeft(in + i - 2, left + 2), LoadLeft(in + i - 1, left + 1), bytes, LoadLeft(in + i + 1, left - 1),
+           afterNext},
+          last.At()};
+}
+
 // Every block compacted with the escapes' values, even one that keeps every byte: vpcompressb costs less than
-// the branch that would tell such blocks apart, mispredicted on text where escapes come and go (measured).
-ZOVA_INLINE_AVX512 int32_t WriteKept(const unsigned char* at, Mask kept, unsigned char* out) {
-  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, Values(at)));
+// the branch that would tell such blocks apart, mispredicted on text where escapes come and go (measured). Near
+// the text's end the store is masked to the places before it.
+template <typename Source>
+ZOVA_INLINE_AVX512 int32_t WriteKept(const Source& at, Mask kept, unsigned char* out, int32_t room) {
+  const __m512i compacted = _mm512_maskz_compress_epi8(kept, Values(SourceOf(at)));
+  if (room >= kWidth) {
+    _mm512_storeu_si512(out, compacted);
+  } else {
+    _mm512_mask_storeu_epi8(out, FirstBytes(room > 0 ? room : 0), compacted);
+  }
   return Ones(kept);
 }
 
@@ -188,7 +263,7 @@ ZOVA_INLINE_AVX512 int32_t WriteKept(const unsigned char* at, Mask kept, unsigne
 
 #define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX512
 #define ZOVA_DECIDE_BLOCK(at, first, carry, decision) \
-  DecideBlock64(at, first, carry, &(decision).kept, &(decision).takenBack)
+  DecideBlock64(SourceOf(at), first, carry, &(decision).kept, &(decision).takenBack)
 #define ZOVA_COUNT_KERNEL CountDecodedAvx512
 #define ZOVA_WRITE_KERNEL WriteDecodedAvx512
 #include "codecs/quoted_printable/decode_block_loops.h"

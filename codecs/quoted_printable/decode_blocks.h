@@ -1,11 +1,14 @@
 // How quoted-printable decoding's vector kernels decide blocks of the input, and what their blocks share.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "codecs/common/compaction.h"
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/common/two_passes.h"
+#include "codecs/quoted_printable/decode_kernels.h"
 
 namespace zova::quoted_printable::decode_steps {
 
@@ -115,12 +118,101 @@ ZOVA_PER_BYTE void CarryUsual(const unsigned char* at, uint32_t white, BlockCarr
   carry.heldWhite = __builtin_clz(~white & kAll) - (32 - kWidth);
 }
 
-// Where the walk goes on when the kernel, which started at `start`, stops before the block at `i`: at the start of
-// the held run, which is handed back to the walk to find its fate (the kernel takes its bytes back from what it
-// yields), or after the bytes an escape took from the block at `i`.
+// Where the walk goes on when the kernel stops before the block at `at` (position `i` of the input), given the
+// bytes the blocks before take from it: at the start of the held run, which is handed back to the walk to find its
+// fate (the kernel takes its bytes back from what it yields), or after the bytes an escape took from the block.
+ZOVA_PER_BYTE int32_t StopAt(int32_t i, uint32_t takenAhead, const BlockCarry& carry) {
+  return i - carry.heldWhite + static_cast<int32_t>((takenAhead & 1) + (takenAhead >> 1));
+}
 ZOVA_PER_BYTE int32_t StopAt(const unsigned char* in, int32_t start, int32_t i, const BlockCarry& carry) {
-  const uint32_t taken = TakenAhead(in, start, i);
-  return i - carry.heldWhite + static_cast<int32_t>((taken & 1) + (taken >> 1));
+  return StopAt(i, TakenAhead(in, start, i), carry);
+}
+
+// `count` bytes from `from` to `to`, by moves of sixteen, eight, four, two and one bytes that overlap one another
+// rather than reach past either end: a call of the C library's copy costs more than a short block's work.
+ZOVA_INLINE_SSE2 void Move16(unsigned char* to, const unsigned char* from) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+// Up to 80 bytes, a last block's most (written out: GCC turns a loop of moves into a slow string instruction).
+inline constexpr int32_t kMostCopied = 80;
+ZOVA_INLINE_SSE2 void CopyShort(unsigned char* to, const unsigned char* from, int32_t count) {
+  if (count >= 16) {
+    Move16(to, from);
+    if (count > 32) {
+      Move16(to + 16, from + 16);
+      if (count > 48) {
+        Move16(to + 32, from + 32);
+        if (count > 64) Move16(to + 48, from + 48);
+      }
+    }
+    Move16(to + count - 16, from + count - 16);
+  } else if (count >= 8) {
+    __builtin_memcpy(to, from, 8);
+    __builtin_memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    __builtin_memcpy(to, from, 4);
+    __builtin_memcpy(to + count - 4, from + count - 4, 4);
+  } else if (count >= 2) {
+    __builtin_memcpy(to, from, 2);
+    __builtin_memcpy(to + count - 2, from + count - 2, 2);
+  } else if (count == 1) {
+    to[0] = from[0];
+  }
+}
+
+// The input's last bytes, fewer than a block and the two after it need: copied, with the two bytes before them,
+// into a buffer whose other bytes are zero, where a kernel decides and decodes them as a block of its width. A zero
+// is no "=", white space, line end or hex digit, so the block yields what the walk does at the input's end, which
+// reads an escape's missing characters as no digits. For the kernel's first block the bytes before stay zero:
+// they are the walk's, and zeros take nothing from the block. Past the buffer the kernel reads nothing of the input.
+template <int kWidth> struct LastBlock {
+  static_assert(kEscapeReach + kWidth + kEscapeReach <= kMostCopied);
+  alignas(64) unsigned char bytes[kEscapeReach + kWidth + kEscapeReach];
+  int32_t length;  // of the block's bytes that lie in the input, up to kWidth
+
+  const unsigned char* At() const { return bytes + kEscapeReach; }
+};
+
+// The last block at `i`, of the kernel that started at `start`, with fewer than kWidth + kEscapeReach bytes left.
+template <int kWidth>
+ZOVA_INLINE_SSE2 void FillLastBlock(LastBlock<kWidth>& last, const unsigned char* in, int32_t start, int32_t i,
+                                 int32_t n) {
+  const int32_t before = i == start ? 0 : kEscapeReach;
+  __builtin_memset(last.bytes, 0, sizeof last.bytes);
+  CopyShort(last.bytes + kEscapeReach - before, in + i - before, before + n - i);
+  last.length = n - i < kWidth ? n - i : kWidth;
+}
+
+// What a level's block decision reads a last block from: its buffer, unless the level has a source of its own.
+template <int kWidth>
+ZOVA_PER_BYTE const unsigned char* LastSource(const LastBlock<kWidth>& last, const unsigned char*, int32_t, int32_t,
+                                              int32_t) {
+  return last.At();
+}
+
+// Whether an escape takes the byte at `at`: the "=" before it does, and the "=" two before it unless it takes one.
+// Each "=" before `at` is one the walk reads (the blocks there were decided).
+ZOVA_PER_BYTE bool TakenByEscape(const unsigned char* at) {
+  return at[-1] == '=' || (at[-2] == '=' && TakesTwo(at - 2));
+}
+
+// The white space held at the end of the input once its last block is decided: the spaces and tabs that end the
+// input, bar those an escape takes (they end the run), and the run carried into the block when they fill it. The
+// end of the input drops the run; the kernel hands it to the walk like any other. Runs at the end are rare and
+// short: a byte at a time.
+template <int kWidth>
+ZOVA_PER_BYTE int32_t HeldWhiteAtEnd(const LastBlock<kWidth>& last, int32_t carried) {
+  const unsigned char* at = last.At();
+  int32_t k = last.length;
+  while (k > 0 && (at[k - 1] == ' ' || at[k - 1] == '\t') && !TakenByEscape(at + k - 1)) --k;
+  return k == 0 ? carried + last.length : last.length - k;
+}
+
+// The places of a block's compacted bytes `staged` that lie before the text's end, `room` places from `out`,
+// copied there: a block written where fewer places than its width are left goes through a buffer first.
+ZOVA_INLINE_SSE2 void CopyBeforeEnd(unsigned char* out, const unsigned char* staged, int32_t count, int32_t room) {
+  const int32_t places = count < room ? count : room;
+  if (places > 0) CopyShort(out, staged, places);
 }
 
 }  // namespace zova::quoted_printable::decode_steps

@@ -2,7 +2,7 @@
 //
 // The walk drives and the kernels take stretches: both passes go through the decoder's one walk, which hands
 // the input to the chosen kernel wherever it stands at a character with no white space held; the kernel takes
-// whole blocks and gives back where the walk goes on.
+// blocks, to the input's end where it can, and gives back where the walk goes on.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,11 @@
 
 namespace zova::quoted_printable {
 
-// Each kernel starts at `i`, where the walk stands at a character with no white space held, takes whole blocks
-// of the input while they yield exactly what the walk would, and stops where the walk again stands at a
-// character with nothing held: before a block it cannot take, or when fewer than its reach of bytes are left.
-// It reads nothing outside [in, in + n). The counting kernels only count; the writing kernels write the bytes at
-// `out` and write nothing at or past `out + room`.
+// Each kernel starts at `i`, where the walk stands at a character with no white space held, takes blocks of the
+// input while they yield exactly what the walk would, the last bytes too (fewer than a block, through a zeroed
+// buffer), and stops where the walk again stands at a character with nothing held: before a block it cannot take,
+// or at the white space that ends the input. It reads nothing outside [in, in + n). The counting kernels only
+// count; the writing kernels write the bytes at `out` and write nothing at or past `out + room`.
 using CountKernel = KernelProgress (*)(const unsigned char* in, int32_t i, int32_t n);
 using WriteKernel = KernelProgress (*)(const unsigned char* in, int32_t i, int32_t n, unsigned char* out, int32_t room);
 
@@ -30,7 +30,6 @@ inline constexpr int32_t kEscapeReach = 2;
 struct DecodeKernels {
   CountKernel count;
   WriteKernel write;
-  int32_t reach;  // bytes from `i` to the end of the input that one block needs: its width and kEscapeReach
 };
 
 KernelProgress CountDecodedSse2(const unsigned char* in, int32_t i, int32_t n);

@@ -28,8 +28,12 @@ ZOVA_INLINE_SSE2 int32_t CompactByBytes(__m128i values, uint32_t kept, unsigned 
 
 using Decision = BlockDecision;
 ZOVA_INLINE_SSE2 int32_t Ones(uint32_t kept) { return OnesWithoutPopcnt(kept); }
-ZOVA_INLINE_SSE2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
-  return CompactByBytes(Values(at), kept, out);
+ZOVA_INLINE_SSE2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out, int32_t room) {
+  if (room >= kWidth) return CompactByBytes(Values(at), kept, out);
+  alignas(16) unsigned char staged[kWidth];
+  const int32_t count = CompactByBytes(Values(at), kept, staged);
+  CopyBeforeEnd(out, staged, count, room);
+  return count;
 }
 
 }  // namespace

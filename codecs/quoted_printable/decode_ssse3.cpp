@@ -26,8 +26,21 @@ ZOVA_INLINE_SSSE3 int32_t CompactByShuffles(__m128i values, uint32_t kept, unsig
 }
 
 using Decision = BlockDecision;
-ZOVA_INLINE_SSSE3 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out) {
-  return CompactByShuffles(Values(at), kept, out);
+// A block that keeps every byte and holds no escape is its own text: stored as it is, without the shuffles. (An
+// "=" kept is an escape, whose byte differs from it.)
+ZOVA_INLINE_SSSE3 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out, int32_t room) {
+  if (room >= kWidth) {
+    const __m128i bytes = Load(at);
+    if (kept == 0xFFFF && Bits(Is(bytes, '=')) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+      return kWidth;
+    }
+    return CompactByShuffles(Values(at), kept, out);
+  }
+  alignas(16) unsigned char staged[kWidth];
+  const int32_t count = CompactByShuffles(Values(at), kept, staged);
+  CopyBeforeEnd(out, staged, count, room);
+  return count;
 }
 
 }  // namespace

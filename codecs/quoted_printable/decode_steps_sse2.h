@@ -76,4 +76,7 @@ ZOVA_INLINE_SSE2 __m128i Values(const unsigned char* at) {
   return _mm_or_si128(_mm_and_si128(isEquals, escaped), _mm_andnot_si128(isEquals, bytes));
 }
 
+// The kept bytes among the block's first `length`, up to sixteen.
+ZOVA_INLINE_SSE2 uint32_t KeepFirst(uint32_t kept, int32_t length) { return kept & ((uint32_t{1} << length) - 1); }
+
 }  // namespace zova::quoted_printable::decode_steps

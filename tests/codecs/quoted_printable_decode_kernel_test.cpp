@@ -123,6 +123,35 @@ TEST_F(QuotedPrintableDecodeKernelTest, MailLinesOfWordsAndSoftBreaks) {
   Check(inputs);
 }
 
+// The last bytes of an input, fewer than a block and the two bytes after it, are decided as a block of their own:
+// each ending that reads past itself (an escape cut short, "=" CR at the end, white space the end drops, white
+// space an escape takes) ends inputs of every length up to three of the widest blocks. Before it: plain text;
+// escapes, whose text is a third of the input, so that the last blocks are written where fewer places than a
+// block are left; and escapes whose second character is "=", each "=" taken by the one before it, which the walk
+// takes for the widest block's width, so that the kernel starts again right after an "=" with the last bytes as
+// its first block.
+TEST_F(QuotedPrintableDecodeKernelTest, EndingsOfInputsOfEveryLength) {
+  const std::string_view endings[] = {"",   "=",     "=4",    "=41", "=\r", "=\r\n", "=\n", " ",  "\t \t",
+                                      " =", " \r\n", "=4 ",   "= \t", "==",  "=\r=",   "x",   "\r", "=C3=A9"};
+  auto repeated = [](std::string_view unit, size_t length) {
+    std::string text;
+    while (text.size() < length) text += unit;
+    text.resize(length);
+    return text;
+  };
+  const std::string walked = repeated("=A=", 66);
+  std::vector<std::string> inputs;
+  for (size_t length = 0; length <= 200; ++length) {
+    for (std::string_view ending : endings) {
+      inputs.push_back(Plain(length) + std::string(ending));
+      inputs.push_back(repeated("=C3=A9", length) + std::string(ending));
+      inputs.push_back(walked + Plain(length) + std::string(ending));
+      inputs.push_back(Plain(length) + White(1 + length % 5) + std::string(ending));
+    }
+  }
+  Check(inputs);
+}
+
 // Long inputs that keep the kernels in one kind of block for thousands of bytes: escapes only, soft line breaks
 // only (whose text is far shorter than the input, so the writing kernel meets the text's end early), white space
 // held for longer than any count of a byte could hold, and lines that each end in dropped white space.
