@@ -38,15 +38,18 @@ ZOVA_INLINE_AVX2 void EncodeEight(const unsigned char* in, unsigned char* out) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), EightCharacters(in));
 }
 
+// One cache line of a staging buffer out to the result, in two streaming stores.
+ZOVA_INLINE_AVX2 void StreamCacheLine(const unsigned char* from, unsigned char* to) {
+  const __m256i* source = reinterpret_cast<const __m256i*>(from);
+  __m256i* target = reinterpret_cast<__m256i*>(to);
+  _mm256_stream_si256(target, _mm256_load_si256(source));
+  _mm256_stream_si256(target + 1, _mm256_load_si256(source + 1));
+}
+
 #define ZOVA_LINES_TARGET ZOVA_TARGET_AVX2
 #include "codecs/base64/encode_lines.h"
 #undef ZOVA_LINES_TARGET
 
-// Runs whose result reaches this many bytes are written with streaming stores. A result of 16 MiB or more
-// outgrows the last-level cache that one core sees on most processors, so it goes out to memory either way.
-// There an ordinary store first reads each 64-byte line it writes, and a streaming store does not: for each
-// group of 3 bytes in and 4 out, memory then moves 3 + 4 bytes instead of 3 + 4 + 4.
-constexpr int64_t kStreamingResultBytes = int64_t{16} << 20;
 constexpr int32_t kUnit = 32;  // the bytes of one streaming store, at an address that is a multiple of them
 
 // The 32 bytes that start `kShift` bytes before `current`'s: the last kShift of `previous`, then `current`'s.
