@@ -53,9 +53,11 @@ ZOVA_INLINE_AVX2 void StreamCacheLine(const unsigned char* from, unsigned char* 
 constexpr int32_t kUnit = 32;  // the bytes of one streaming store, at an address that is a multiple of them
 
 // The 32 bytes that start `kShift` bytes before `current`'s: the last kShift of `previous`, then `current`'s.
-// The lanes' own byte shift takes each 16-byte half from the two halves on either side of it.
+// The lanes' own byte shift takes each 16-byte half from the two halves on either side of it; a result whose
+// address is a multiple of 4 needs neither.
 template <int kShift>
 ZOVA_INLINE_AVX2 __m256i Joined(__m256i previous, __m256i current) {
+  if constexpr (kShift == 0) return current;
   const __m256i middle = _mm256_permute2x128_si256(previous, current, 0x21);  // previous' high, current's low
   return _mm256_alignr_epi8(current, middle, 16 - kShift);
 }
@@ -77,6 +79,14 @@ ZOVA_INLINE_AVX2 int32_t EncodeRunStreaming(const unsigned char* in, int32_t run
   int32_t k = leadGroups;
   __m256i previous = EightCharacters(in + 3 * (k - 8));
   unsigned char* unit = out + 4 * k - kShift;
+  // Two steps at a time while they fit, which halves the loop's own work, then one.
+  for (; run - k >= 24; k += 16, unit += 2 * kUnit) {
+    const __m256i first = EightCharacters(in + 3 * k);
+    const __m256i second = EightCharacters(in + 3 * (k + 8));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(unit), Joined<kShift>(previous, first));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(unit + kUnit), Joined<kShift>(first, second));
+    previous = second;
+  }
   for (; run - k >= 16; k += 8, unit += kUnit) {
     const __m256i current = EightCharacters(in + 3 * k);
     _mm256_stream_si256(reinterpret_cast<__m256i*>(unit), Joined<kShift>(previous, current));

@@ -1,8 +1,10 @@
 // Base64 encoding with AVX-512 VBMI: sixteen groups a step by byte permutes and a multishift, masked at the ends.
 // GCC 12 takes the deliberately undefined pass-through operand inside its own AVX-512 permute and multishift
-// intrinsics for an uninitialised read; clang has no such warning to silence.
+// intrinsics for an uninitialised read (a certain one where they are inlined into a kernel of their own);
+// clang has no such warning to silence.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
@@ -129,10 +131,12 @@ void EncodeRun(const unsigned char* in, int32_t run, unsigned char* out, const u
 // 64 - `offset` of step b, which one two-register permute puts together (index k selects byte k + 64 - offset
 // of the pair). The characters before the first whole line and after the last go through masked stores, and
 // the groups that plain loads cannot reach through EncodeRun. The fence at the end orders the streamed lines
-// before every later store, so that another thread that is handed the result sees all of it.
-ZOVA_INLINE_AVX512
-void EncodeRunStreaming(const unsigned char* in, int32_t run, unsigned char* out, const unsigned char* inEnd,
-                        __m512i spreadIndex, __m512i alphabet) {
+// before every later store, so that another thread that is handed the result sees all of it. A function of
+// its own, as the streamed lines are: inlined, its registers would crowd the small calls' path.
+ZOVA_KERNEL(ZOVA_TARGET_AVX512)
+void EncodeRunStreaming(const unsigned char* in, int32_t run, unsigned char* out, const unsigned char* inEnd) {
+  const __m512i spreadIndex = _mm512_loadu_si512(kSpreadIndex.index);
+  const __m512i alphabet = _mm512_loadu_si512(gBase64Alphabet);
   const int32_t offset = static_cast<int32_t>(reinterpret_cast<uintptr_t>(out) & 63);
   unsigned char* line = out - offset;
   const __m512i join =
@@ -273,7 +277,7 @@ int32_t EncodeAvx512(const unsigned char* in, int32_t groups, unsigned char* out
   }
   const int32_t run = static_cast<int32_t>(inEnd - in) / 3;
   if (run >= kStreamingResultBytes / 4) {
-    EncodeRunStreaming(in, run, out, inEnd, spreadIndex, alphabet);
+    EncodeRunStreaming(in, run, out, inEnd);
   } else {
     EncodeRun(in, run, out, inEnd, spreadIndex, alphabet);
   }
