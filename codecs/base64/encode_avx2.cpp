@@ -38,14 +38,6 @@ ZOVA_INLINE_AVX2 void EncodeEight(const unsigned char* in, unsigned char* out) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), EightCharacters(in));
 }
 
-// One cache line of a staging buffer out to the result, in two streaming stores.
-ZOVA_INLINE_AVX2 void StreamCacheLine(const unsigned char* from, unsigned char* to) {
-  const __m256i* source = reinterpret_cast<const __m256i*>(from);
-  __m256i* target = reinterpret_cast<__m256i*>(to);
-  _mm256_stream_si256(target, _mm256_load_si256(source));
-  _mm256_stream_si256(target + 1, _mm256_load_si256(source + 1));
-}
-
 #define ZOVA_LINES_TARGET ZOVA_TARGET_AVX2
 #include "codecs/base64/encode_lines.h"
 #undef ZOVA_LINES_TARGET

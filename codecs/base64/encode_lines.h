@@ -102,46 +102,17 @@ void EncodeLines(const unsigned char* in, int32_t lines, unsigned char* out, int
   }
 }
 
-// Lines into a staging buffer (see codecs/base64/encode_streamed_lines.h), whose input goes on past them and
-// which has room past them, so that every line whose groups are not all steps of eight ends in EncodeLineEnd's
-// one store, the last one too: it reads 16 bytes past it and writes 14.
-ZOVA_KERNEL_INLINE(ZOVA_LINES_TARGET)
-void EncodeStagedLines(const unsigned char* in, int32_t lines, unsigned char* out, int32_t groupsPerLine) {
-  const int32_t steps = groupsPerLine / 8;
-  const int32_t rest = groupsPerLine % 8;
-  if (rest == 0) {
-    EncodeLines(in, lines, out, groupsPerLine);
-  } else if (steps == 2) {
-    EncodeLinesEndingInOneStore<2>(in, lines + 1, out, groupsPerLine, steps, rest);
-  } else {
-    EncodeLinesEndingInOneStore<0>(in, lines + 1, out, groupsPerLine, steps, rest);
-  }
-}
-
-#include "codecs/base64/encode_streamed_lines.h"
-
 // Encodes whole lines of `groupsPerLine` groups, each followed by CR LF, then a last run, and returns how many
-// groups it did; see EncodeSsse3 in codecs/base64/encode_kernels.h. The lines of a result of
-// kStreamingResultBytes or more are streamed, all but those in the last 64 bytes of the input and the last
-// few dozen.
+// groups it did; see EncodeSsse3 in codecs/base64/encode_kernels.h.
 ZOVA_KERNEL_INLINE(ZOVA_LINES_TARGET)
 int32_t EncodeLinesAndRuns(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
   int32_t lines = 0;
   if (groupsPerLine > 0) {
     if (groupsPerLine < kShortestRun) return 0;
     lines = groups / groupsPerLine;
-    int32_t plain = lines;
-    if (groupsPerLine <= LongestStagedGroupsPerLine() && StreamsLines(groups, groupsPerLine)) {
-      const int32_t lineInput = 3 * groupsPerLine;
-      const int32_t streamed =
-          EncodeLinesStreaming(in, (3 * groups - kStagedReadAhead) / lineInput, out, groupsPerLine);
-      in += lineInput * streamed;
-      out += (4 * groupsPerLine + 2) * streamed;
-      plain -= streamed;
-    }
-    EncodeLines(in, plain, out, groupsPerLine);
-    in += 3 * plain * groupsPerLine;
-    out += (4 * groupsPerLine + 2) * plain;
+    EncodeLines(in, lines, out, groupsPerLine);
+    in += 3 * lines * groupsPerLine;
+    out += (4 * groupsPerLine + 2) * lines;
   }
   const int32_t rest = groups - lines * groupsPerLine;
   if (rest < kShortestRun) return groups - rest;

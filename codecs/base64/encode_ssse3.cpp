@@ -14,13 +14,6 @@ ZOVA_INLINE_SSSE3 void EncodeEight(const unsigned char* in, unsigned char* out) 
   EncodeFourEndingLoad(in + 12, out + 16);
 }
 
-// One cache line of a staging buffer out to the result, in four streaming stores (an SSE2 instruction).
-ZOVA_INLINE_SSSE3 void StreamCacheLine(const unsigned char* from, unsigned char* to) {
-  const __m128i* source = reinterpret_cast<const __m128i*>(from);
-  __m128i* target = reinterpret_cast<__m128i*>(to);
-  for (int k = 0; k < 4; ++k) _mm_stream_si128(target + k, _mm_load_si128(source + k));
-}
-
 #define ZOVA_LINES_TARGET ZOVA_TARGET_SSSE3
 #include "codecs/base64/encode_lines.h"
 #undef ZOVA_LINES_TARGET

@@ -1,5 +1,6 @@
-// Whole lines of a large result written by streaming stores, through a staging buffer, written once for every
-// vector level: each kernel file defines, inside its anonymous namespace,
+// Whole lines of a large result written by streaming stores, through a staging buffer. Written for any vector
+// level, used by the one whose encoding is cheap enough that memory bounds a large call: the kernel file
+// defines, inside its anonymous namespace,
 //   EncodeStagedLines(in, lines, out, groupsPerLine): `lines` whole lines and their CR LF at `out`, reading at
 //     most kStagedReadAhead bytes past their input and writing at most kStagedOverrun bytes past their result;
 //   StreamCacheLine(from, to): the 64 bytes at `from` to `to`, both multiples of 64, by streaming stores;
@@ -11,6 +12,10 @@
 // write-combining buffers, which go out as several partial writes, slower than ordinary stores. So the lines
 // are written with ordinary stores into a staging buffer in the first-level cache, placed so that its cache
 // lines match the result's, and every whole cache line of it is then streamed out in one store.
+//
+// The AVX2 and SSSE3 kernels take several times the instructions per group, and their large calls are bound
+// by those rather than by memory: there the copy out of the staging buffer cost more than the streaming saved
+// (76-column lines at AVX2 went from 0.69 to 0.52 of memcpy's speed), so they write lines with ordinary stores.
 #pragma once
 
 #include <immintrin.h>

@@ -324,8 +324,8 @@ TEST_F(Base64KernelTest, EncodeLongResultsStartingAnywhereInALine) {
 
 // Results of 16 MiB and more in lines go out through a staging buffer whose whole 64-byte lines are streamed,
 // in blocks of 32 lines: such results starting on a cache line, just past one, halfway and just before the
-// next, at the common widths (a line of 16 groups and two or three more, and of 16 exactly), the narrowest
-// a vector level stages, the widest one staged and the first that is not. Each call's group count differs by
+// next, at the common widths (a line of 16 groups and two or three more, and of 16 exactly), one of fewer
+// groups than a vector step, the widest one staged and the first that is not. Each call's group count differs by
 // up to a block of lines, so the lines left after the last streamed block, and the groups after the last
 // line, differ too. The inputs are prefixes of one, whose encoding at each width holds each of theirs.
 TEST_F(Base64KernelTest, EncodeLongLinesStartingAnywhereInACacheLine) {
