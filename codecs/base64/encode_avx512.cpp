@@ -220,6 +220,16 @@ ZOVA_INLINE_AVX512 void StreamCacheLine(const unsigned char* from, unsigned char
 // Every group, since masked steps take runs of any length.
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
 int32_t EncodeAvx512(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
+  if (groupsPerLine > 0 && groupsPerLine <= LongestStagedGroupsPerLine() && StreamsLines(groups, groupsPerLine)) {
+    // All but the lines in the last 64 bytes of the input and the last few dozen streamed, and those left
+    // to this kernel once more. Decided before anything else, so that no register is live across the call:
+    // the lines below, which small calls take, keep their values in registers.
+    const int32_t lineBytes = 3 * groupsPerLine;
+    const int32_t streamed = EncodeLinesStreaming(in, (3 * groups - kStagedReadAhead) / lineBytes, out, groupsPerLine);
+    const int32_t streamedGroups = groupsPerLine * streamed;
+    return streamedGroups + EncodeAvx512(in + lineBytes * streamed, groups - streamedGroups,
+                                         out + (4 * groupsPerLine + 2) * streamed, groupsPerLine);
+  }
   const __m512i spreadIndex = _mm512_loadu_si512(kSpreadIndex.index);
   const __m512i alphabet = _mm512_loadu_si512(gBase64Alphabet);
   const unsigned char* const inEnd = in + 3 * groups;
@@ -233,12 +243,6 @@ int32_t EncodeAvx512(const unsigned char* in, int32_t groups, unsigned char* out
     const __mmask64 restWritten = kGroupMasks.written[rest];
     const int32_t lineBytes = 3 * groupsPerLine;
     const unsigned char* const lastLineStart = inEnd - lineBytes;  // a line that starts here still fits
-    if (groupsPerLine <= LongestStagedGroupsPerLine() && StreamsLines(groups, groupsPerLine)) {
-      // All but the lines in the last 64 bytes of the input and the last few dozen, streamed.
-      const int32_t streamed = EncodeLinesStreaming(in, (3 * groups - kStagedReadAhead) / lineBytes, out, groupsPerLine);
-      in += lineBytes * streamed;
-      out += (4 * groupsPerLine + 2) * streamed;
-    }
     if (rest >= 1 && rest <= 3) {
       // A loop of its own: with the choice of line end inside the loop below, 32-bit code keeps fewer of the
       // loop's values in registers, and 76-column lines of a 4 KiB input take 1.7 times as long.
