@@ -62,12 +62,6 @@ ZOVA_KERNEL_INLINE(ZOVA_LINES_TARGET) void CopyFew(const unsigned char* from, in
   for (int32_t k = 0; k < count; ++k) to[k] = from[k];
 }
 
-// A block is staged in pieces of a few lines, each followed by the next share of the previous block's cache
-// lines streamed out, so that the encoding of one and the writing of the other to memory overlap: a whole block
-// staged, then streamed, leaves memory idle while it is staged and the encoding stalled while it is streamed.
-constexpr int32_t kStagedPieces = 8;
-constexpr int32_t kPieceLines = kStagedLines / kStagedPieces;
-
 // Up to `lines` whole lines of `groupsPerLine` groups (at most LongestStagedGroupsPerLine) at `in`, which are
 // followed in the input by kStagedReadAhead bytes more, each ending in CR LF at `out`; returns how many it did,
 // a whole number of blocks of kStagedLines (the caller does the rest). The fence at the end orders the
@@ -78,9 +72,8 @@ ZOVA_KERNEL(ZOVA_LINES_TARGET)
 int32_t EncodeLinesStreaming(const unsigned char* in, int32_t lines, unsigned char* out, int32_t groupsPerLine) {
   const int32_t blocks = lines / kStagedLines;
   if (blocks == 0) return 0;
-  const int32_t pieceInput = 3 * groupsPerLine * kPieceLines;
-  const int32_t pieceBytes = (4 * groupsPerLine + 2) * kPieceLines;
-  const int32_t blockBytes = pieceBytes * kStagedPieces;  // a multiple of kCacheLineBytes
+  const int32_t blockInput = 3 * groupsPerLine * kStagedLines;
+  const int32_t blockBytes = (4 * groupsPerLine + 2) * kStagedLines;  // a multiple of kCacheLineBytes
   const int32_t cacheLines = blockBytes / kCacheLineBytes;
   // The result's first byte is `lead` bytes into a cache line, and so is every block's.
   const int32_t lead = static_cast<int32_t>(reinterpret_cast<uintptr_t>(out) & (kCacheLineBytes - 1));
@@ -96,17 +89,17 @@ int32_t EncodeLinesStreaming(const unsigned char* in, int32_t lines, unsigned ch
     line = 1;
   }
   for (int32_t block = 0; block < blocks; ++block) {
-    const bool stagesNext = block + 1 < blocks;
-    // The next block's first cache line begins with this block's last `lead` bytes.
-    if (stagesNext) __builtin_memcpy(next, current + blockBytes, kCacheLineBytes);
-    in += 3 * groupsPerLine * kStagedLines;
-    for (int32_t piece = 0; piece < kStagedPieces; ++piece) {
-      if (stagesNext) {
-        EncodeStagedLines(in + pieceInput * piece, kPieceLines, next + lead + pieceBytes * piece, groupsPerLine);
-      }
-      for (const int32_t end = cacheLines * (piece + 1) / kStagedPieces; line < end; ++line) {
-        StreamCacheLine(current + kCacheLineBytes * line, cacheLine + kCacheLineBytes * line);
-      }
+    // The next block is staged before this one goes out, so that the loads below find its stores long done
+    // (a load from stores still in flight that it cannot take whole waits for them). Its first cache line
+    // begins with this block's last `lead` bytes. (Staging it in pieces between shares of this block's
+    // streaming measured slower.)
+    in += blockInput;
+    if (block + 1 < blocks) {
+      __builtin_memcpy(next, current + blockBytes, kCacheLineBytes);
+      EncodeStagedLines(in, kStagedLines, next + lead, groupsPerLine);
+    }
+    for (; line < cacheLines; ++line) {
+      StreamCacheLine(current + kCacheLineBytes * line, cacheLine + kCacheLineBytes * line);
     }
     line = 0;
     cacheLine += blockBytes;
