@@ -82,23 +82,6 @@ void WriteEncoded(const unsigned char* in, int32_t n, int32_t width, unsigned ch
   // The kernel's groups are where the walk below would have put them: the walk goes on after them, on the
   // column they end at.
   const int32_t bulk = EncodeGroupsInBulk(in, wholeGroups, out, groupsPerLine);
-  if (bulk == wholeGroups) {
-    // Only the padded group is left, at the end of the result, then CR LF when it ends a line: the
-    // result's length tells where without the division that finds the kernel's line. Its 4 × `groups`
-    // characters leave 2 bytes for each line break.
-    if (const int32_t left = n % 3; left > 0) {
-      const int32_t groups = wholeGroups + 1;
-      const bool endsLine = groupsPerLine > 0 && (length - 4 * groups) / 2 * groupsPerLine == groups;
-      unsigned char* const group = out + length - 4 - (endsLine ? 2 : 0);
-      Base64EncodeGroup(in + 3 * wholeGroups, group, left);
-      if (endsLine) {
-        group[4] = '\r';
-        group[5] = '\n';
-      }
-    }
-    if (length > 0) out[length] = 0;
-    return;
-  }
   in += 3 * bulk;
   out += 4 * bulk + (groupsPerLine > 0 ? 2 * (bulk / groupsPerLine) : 0);
   wholeGroups -= bulk;

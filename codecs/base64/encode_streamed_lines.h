@@ -66,9 +66,9 @@ ZOVA_KERNEL_INLINE(ZOVA_LINES_TARGET) void CopyFew(const unsigned char* from, in
 // followed in the input by kStagedReadAhead bytes more, each ending in CR LF at `out`; returns how many it did,
 // a whole number of blocks of kStagedLines (the caller does the rest). The fence at the end orders the
 // streamed lines before every later store, so that another thread that is handed the result sees all of it.
-// A function of its own: inlined into its kernel, its registers and its buffers' frame would crowd the path
-// that small calls take.
-ZOVA_KERNEL(ZOVA_LINES_TARGET)
+// Inlined into its kernel, which calls it first thing, before the values of the path that small calls take
+// are live: as a function of its own it ran about a sixth slower.
+ZOVA_KERNEL_INLINE(ZOVA_LINES_TARGET)
 int32_t EncodeLinesStreaming(const unsigned char* in, int32_t lines, unsigned char* out, int32_t groupsPerLine) {
   const int32_t blocks = lines / kStagedLines;
   if (blocks == 0) return 0;
