@@ -132,7 +132,7 @@ void EncodeRun(const unsigned char* in, int32_t run, unsigned char* out, const u
 // of the pair). The characters before the first whole line and after the last go through masked stores, and
 // the groups that plain loads cannot reach through EncodeRun. The fence at the end orders the streamed lines
 // before every later store, so that another thread that is handed the result sees all of it. A function of
-// its own, as the streamed lines are: inlined, its registers would crowd the small calls' path.
+// its own, called where nothing is left to do after it.
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
 void EncodeRunStreaming(const unsigned char* in, int32_t run, unsigned char* out, const unsigned char* inEnd) {
   const __m512i spreadIndex = _mm512_loadu_si512(kSpreadIndex.index);
@@ -222,8 +222,9 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512)
 int32_t EncodeAvx512(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
   if (groupsPerLine > 0 && groupsPerLine <= LongestStagedGroupsPerLine() && StreamsLines(groups, groupsPerLine)) {
     // All but the lines in the last 64 bytes of the input and the last few dozen streamed, and those left
-    // to this kernel once more. Decided before anything else, so that no register is live across the call:
-    // the lines below, which small calls take, keep their values in registers.
+    // to this kernel once more. Decided before anything else, so that the streamed lines' values and those
+    // of the lines below, which small calls take, are never live at once (decided after the constants were
+    // loaded, the lines of a 4 KiB input ran up to a seventh slower).
     const int32_t lineBytes = 3 * groupsPerLine;
     const int32_t streamed = EncodeLinesStreaming(in, (3 * groups - kStagedReadAhead) / lineBytes, out, groupsPerLine);
     const int32_t streamedGroups = groupsPerLine * streamed;
