@@ -131,12 +131,10 @@ void EncodeRun(const unsigned char* in, int32_t run, unsigned char* out, const u
 // 64 - `offset` of step b, which one two-register permute puts together (index k selects byte k + 64 - offset
 // of the pair). The characters before the first whole line and after the last go through masked stores, and
 // the groups that plain loads cannot reach through EncodeRun. The fence at the end orders the streamed lines
-// before every later store, so that another thread that is handed the result sees all of it. A function of
-// its own, called where nothing is left to do after it.
-ZOVA_KERNEL(ZOVA_TARGET_AVX512)
-void EncodeRunStreaming(const unsigned char* in, int32_t run, unsigned char* out, const unsigned char* inEnd) {
-  const __m512i spreadIndex = _mm512_loadu_si512(kSpreadIndex.index);
-  const __m512i alphabet = _mm512_loadu_si512(gBase64Alphabet);
+// before every later store, so that another thread that is handed the result sees all of it.
+ZOVA_INLINE_AVX512
+void EncodeRunStreaming(const unsigned char* in, int32_t run, unsigned char* out, const unsigned char* inEnd,
+                        __m512i spreadIndex, __m512i alphabet) {
   const int32_t offset = static_cast<int32_t>(reinterpret_cast<uintptr_t>(out) & 63);
   unsigned char* line = out - offset;
   const __m512i join =
@@ -282,7 +280,7 @@ int32_t EncodeAvx512(const unsigned char* in, int32_t groups, unsigned char* out
   }
   const int32_t run = static_cast<int32_t>(inEnd - in) / 3;
   if (run >= kStreamingResultBytes / 4) {
-    EncodeRunStreaming(in, run, out, inEnd);
+    EncodeRunStreaming(in, run, out, inEnd, spreadIndex, alphabet);
   } else {
     EncodeRun(in, run, out, inEnd, spreadIndex, alphabet);
   }
