@@ -62,7 +62,8 @@ std::string RandomInput(Target target, std::mt19937& random) {
   // the text (fuzz/differential_checks.h), drawn below with the rest.
   const bool picksCodec = target == Target::kAll || target == Target::kDifferential;
   if (picksCodec) input += char(random() % 6);
-  if (target == Target::kEncodeBase64 || (picksCodec && input[0] == 0)) {
+  const bool encodesBase64 = target == Target::kEncodeBase64 || (picksCodec && input[0] == 0);
+  if (encodesBase64) {
     const unsigned pick = random() % 4;
     if (pick == 0) {
       AppendWideLineWrap(input, random);
@@ -74,10 +75,14 @@ std::string RandomInput(Target target, std::mt19937& random) {
   // Short inputs most of the time; lengths past two quoted-printable lines now and then, and one in twenty up
   // to 70,000 bytes, past 64 KiB, where the kernels' bulk paths run for long.
   const unsigned roll = random() % 20;
-  const size_t length = roll < 6    ? random() % 8
-                        : roll < 15 ? random() % 64
-                        : roll < 19 ? random() % 400
-                                    : random() % 70000;
+  size_t length = roll < 6    ? random() % 8
+                  : roll < 15 ? random() % 64
+                  : roll < 19 ? random() % 400
+                              : random() % 70000;
+  // One EncodeBase64 input in a thousand is long enough for a result of 16 MiB or more (4 characters for each
+  // 3 bytes), which the kernels write with streaming stores.
+  constexpr size_t kStreamedResultBytes = size_t{16} << 20;
+  if (encodesBase64 && random() % 1000 == 0) length = kStreamedResultBytes / 4 * 3 + random() % 8192;
   if ((picksCodec ? Target(uint8_t(input[0])) : target) == Target::kDecodeBase64 && random() % 4 == 0) {
     AppendBase64Lines(input, length, random);
     return input;

@@ -42,17 +42,14 @@ ZOVA_INLINE_AVX2 void EncodeEight(const unsigned char* in, unsigned char* out) {
 #include "codecs/base64/encode_lines.h"
 #undef ZOVA_LINES_TARGET
 
-// Runs whose result reaches this many bytes are written with streaming stores. A result of 16 MiB or more
-// outgrows the last-level cache that one core sees on most processors, so it goes out to memory either way.
-// There an ordinary store first reads each 64-byte line it writes, and a streaming store does not: for each
-// group of 3 bytes in and 4 out, memory then moves 3 + 4 bytes instead of 3 + 4 + 4.
-constexpr int64_t kStreamingResultBytes = int64_t{16} << 20;
 constexpr int32_t kUnit = 32;  // the bytes of one streaming store, at an address that is a multiple of them
 
 // The 32 bytes that start `kShift` bytes before `current`'s: the last kShift of `previous`, then `current`'s.
-// The lanes' own byte shift takes each 16-byte half from the two halves on either side of it.
+// The lanes' own byte shift takes each 16-byte half from the two halves on either side of it; a result whose
+// address is a multiple of 4 needs neither.
 template <int kShift>
 ZOVA_INLINE_AVX2 __m256i Joined(__m256i previous, __m256i current) {
+  if constexpr (kShift == 0) return current;
   const __m256i middle = _mm256_permute2x128_si256(previous, current, 0x21);  // previous' high, current's low
   return _mm256_alignr_epi8(current, middle, 16 - kShift);
 }
@@ -74,6 +71,14 @@ ZOVA_INLINE_AVX2 int32_t EncodeRunStreaming(const unsigned char* in, int32_t run
   int32_t k = leadGroups;
   __m256i previous = EightCharacters(in + 3 * (k - 8));
   unsigned char* unit = out + 4 * k - kShift;
+  // Two steps at a time while they fit, which halves the loop's own work, then one.
+  for (; run - k >= 24; k += 16, unit += 2 * kUnit) {
+    const __m256i first = EightCharacters(in + 3 * k);
+    const __m256i second = EightCharacters(in + 3 * (k + 8));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(unit), Joined<kShift>(previous, first));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(unit + kUnit), Joined<kShift>(first, second));
+    previous = second;
+  }
   for (; run - k >= 16; k += 8, unit += kUnit) {
     const __m256i current = EightCharacters(in + 3 * k);
     _mm256_stream_si256(reinterpret_cast<__m256i*>(unit), Joined<kShift>(previous, current));

@@ -1,8 +1,10 @@
 // Base64 encoding with AVX-512 VBMI: sixteen groups a step by byte permutes and a multishift, masked at the ends.
 // GCC 12 takes the deliberately undefined pass-through operand inside its own AVX-512 permute and multishift
-// intrinsics for an uninitialised read; clang has no such warning to silence.
+// intrinsics for an uninitialised read (a certain one where they are inlined into a kernel of their own);
+// clang has no such warning to silence.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
@@ -67,12 +69,6 @@ struct ByteIndex {
 };
 constexpr ByteIndex kByteIndex;
 
-// Runs whose result reaches this many bytes are written with streaming stores. A result of 16 MiB or more
-// outgrows the last-level cache that one core sees on most processors, so it goes out to memory either way.
-// There an ordinary store first reads each 64-byte line it writes, and a streaming store does not: for each
-// group of 3 bytes in and 4 out, memory then moves 3 + 4 bytes instead of 3 + 4 + 4.
-constexpr int32_t kStreamingResultBytes = 16 << 20;
-
 // The characters of the (up to) sixteen groups in the low 48 bytes of `bytes`.
 ZOVA_INLINE_AVX512 __m512i EncodeSixteen(__m512i bytes, __m512i spreadIndex, __m512i alphabet) {
   const __m512i spread = _mm512_permutexvar_epi8(spreadIndex, bytes);
@@ -116,8 +112,11 @@ void EncodeRun(const unsigned char* in, int32_t run, unsigned char* out, const u
   for (; run - k >= 16 && inEnd - (in + 3 * k) >= 64; k += 16) {
     EncodeSixteenFromFullLoad(in + 3 * k, out + 4 * k, spreadIndex, alphabet);
   }
+  // Sixteen groups' 48 bytes are twelve whole 32-bit elements: a 16-bit mask of them lives in a general
+  // register, where the 64-bit byte mask of the table, whose index is known here, would be built on the stack.
+  constexpr __mmask16 kSixteenGroupsElements = (1u << (48 / 4)) - 1;
   for (; run - k >= 16; k += 16) {
-    const __m512i bytes = _mm512_maskz_loadu_epi8(kGroupMasks.read[16], in + 3 * k);
+    const __m512i bytes = _mm512_maskz_loadu_epi32(kSixteenGroupsElements, in + 3 * k);
     _mm512_storeu_si512(out + 4 * k, EncodeSixteen(bytes, spreadIndex, alphabet));
   }
   if (const int32_t rest = run - k; rest > 0) {
@@ -173,11 +172,63 @@ void EncodeLineEnd(const unsigned char* in, unsigned char* out, __mmask16 lineBr
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_mask_mov_epi8(chars, lineBreak, crlf));
 }
 
+// The masks of the two bytes at 4r, where a line's CR LF goes after r groups, r < 16; from a table for the
+// same reason as the group masks.
+struct LineBreakMasks {
+  __mmask64 after[16];
+  constexpr LineBreakMasks() : after() {
+    for (int r = 0; r < 16; ++r) after[r] = __mmask64{3} << (4 * r);
+  }
+};
+constexpr LineBreakMasks kLineBreakMasks;
+
+// Whole lines into a staging buffer (see codecs/base64/encode_streamed_lines.h), which has room past them: the
+// steps of sixteen from plain loads, then the line's last groups and its CR LF in one 64-byte store, from a
+// plain load, whatever their number. The loads read up to 64 bytes past the lines, the stores write up to 62.
+ZOVA_INLINE_AVX512
+void EncodeStagedLines(const unsigned char* in, int32_t lines, unsigned char* out, int32_t groupsPerLine) {
+  const __m512i spreadIndex = _mm512_loadu_si512(kSpreadIndex.index);
+  const __m512i alphabet = _mm512_loadu_si512(gBase64Alphabet);
+  const __m512i crlf = _mm512_set1_epi16(0x0A0D);  // CR at every even byte; a line's characters end on one
+  const int32_t steps = groupsPerLine / 16;
+  const int32_t rest = groupsPerLine % 16;
+  const __mmask64 lineBreak = kLineBreakMasks.after[rest];
+  for (int32_t line = 0; line < lines; ++line) {
+    for (int32_t step = 0; step < steps; ++step, in += 48, out += 64) {
+      EncodeSixteenFromFullLoad(in, out, spreadIndex, alphabet);
+    }
+    const __m512i chars = EncodeSixteen(_mm512_loadu_si512(in), spreadIndex, alphabet);
+    _mm512_storeu_si512(out, _mm512_mask_mov_epi8(chars, lineBreak, crlf));
+    in += 3 * rest;
+    out += 4 * rest + 2;
+  }
+}
+
+// One cache line of a staging buffer out to the result, in one streaming store.
+ZOVA_INLINE_AVX512 void StreamCacheLine(const unsigned char* from, unsigned char* to) {
+  _mm512_stream_si512(reinterpret_cast<__m512i*>(to), _mm512_load_si512(from));
+}
+
+#define ZOVA_LINES_TARGET ZOVA_TARGET_AVX512
+#include "codecs/base64/encode_streamed_lines.h"
+#undef ZOVA_LINES_TARGET
+
 }  // namespace
 
 // Every group, since masked steps take runs of any length.
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
 int32_t EncodeAvx512(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine) {
+  if (groupsPerLine > 0 && groupsPerLine <= LongestStagedGroupsPerLine() && StreamsLines(groups, groupsPerLine)) {
+    // All but the lines in the last 64 bytes of the input and the last few dozen streamed, and those left
+    // to this kernel once more. Decided before anything else, so that the streamed lines' values and those
+    // of the lines below, which small calls take, are never live at once (decided after the constants were
+    // loaded, the lines of a 4 KiB input ran up to a seventh slower).
+    const int32_t lineBytes = 3 * groupsPerLine;
+    const int32_t streamed = EncodeLinesStreaming(in, (3 * groups - kStagedReadAhead) / lineBytes, out, groupsPerLine);
+    const int32_t streamedGroups = groupsPerLine * streamed;
+    return streamedGroups + EncodeAvx512(in + lineBytes * streamed, groups - streamedGroups,
+                                         out + (4 * groupsPerLine + 2) * streamed, groupsPerLine);
+  }
   const __m512i spreadIndex = _mm512_loadu_si512(kSpreadIndex.index);
   const __m512i alphabet = _mm512_loadu_si512(gBase64Alphabet);
   const unsigned char* const inEnd = in + 3 * groups;

@@ -23,6 +23,12 @@ int32_t EncodeSsse3(const unsigned char* in, int32_t groups, unsigned char* out,
 int32_t EncodeAvx2(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine);
 int32_t EncodeAvx512(const unsigned char* in, int32_t groups, unsigned char* out, int32_t groupsPerLine);
 
+// Results that reach this many bytes are written with streaming stores. A result of 16 MiB or more outgrows
+// the last-level cache that one core sees on most processors, so it goes out to memory either way. There an
+// ordinary store first reads each 64-byte line it writes, and a streaming store does not: for each group of 3
+// bytes in and 4 out, memory then moves 3 + 4 bytes instead of 3 + 4 + 4.
+inline constexpr int64_t kStreamingResultBytes = int64_t{16} << 20;
+
 // The SSSE3 and AVX2 kernels turn a 6-bit value v into its character by adding an offset that depends on
 // which stretch of the alphabet v falls in. They find the stretch arithmetically: a saturating v − 51 is 0 for
 // the letters (0-51) and 1-12 for "0"-"9", "+" and "/" (52-63); one compare, v > 25, is all ones (−1) for

@@ -410,5 +410,35 @@ TEST_F(Base64KernelTest, EncodeLongResultsStartingAnywhereInALine) {
   }
 }
 
+// Results of 16 MiB and more in lines go out through a staging buffer whose whole 64-byte lines are streamed,
+// in blocks of 32 lines: such results starting on a cache line, just past one, halfway and just before the
+// next, at the common widths (a line of 16 groups and two or three more, and of 16 exactly), one of fewer
+// groups than a vector step, the widest one staged and the first that is not. Each call's group count differs by
+// up to a block of lines, so the lines left after the last streamed block, and the groups after the last
+// line, differ too. The inputs are prefixes of one, whose encoding at each width holds each of theirs.
+TEST_F(Base64KernelTest, EncodeLongLinesStartingAnywhereInACacheLine) {
+  constexpr size_t kBlockLines = 32;
+  const size_t leastGroups = (size_t{16} << 20) / 4;
+  const size_t widest = 128;
+  const std::string longest = RandomBytes(3 * (leastGroups + kBlockLines * widest / 4));
+  for (int width : {76, 72, 64, 32, 124, 128}) {
+    const size_t groupsPerLine = size_t(width) / 4;
+    const std::string model = ReferenceEncodeBase64(longest, width);
+    for (size_t start : {0, 1, 31, 33, 62, 63}) {
+      const size_t groups = leastGroups + (start * 97 + groupsPerLine * 13) % (kBlockLines * groupsPerLine);
+      const size_t length = 4 * groups + 2 * (groups / groupsPerLine);
+      // The text, its ending byte and the slack end at a page, which is a multiple of 64.
+      const size_t slack = (64 * 64 - (length + 1 + start) % 64) % 64;
+      host_.SetStringLayout({/*guardPages=*/true, /*sentinelFill=*/true, 0xA5, slack});
+      const CallOutcome outcome =
+          CheckedCall(Function(kEncodeBase64), kEncodeBase64, std::string_view(longest).substr(0, 3 * groups),
+                      {Argument::Of(width)}, model.substr(0, length));
+      ASSERT_TRUE(outcome.problems.empty()) << "width " << width << ", result starting " << start
+                                            << " bytes into a cache line:\n" << outcome.problems.substr(0, 2000);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(outcome.result->Text().data()) % 64, start);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zova_test
