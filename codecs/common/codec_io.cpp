@@ -4,8 +4,8 @@
 namespace zova {
 
 ZOVAstringStruct* AbandonResult(const LockedInput& input, ZOVAstringStruct* wrongResult) {
-  if (wrongResult != nullptr) ZOVAUnlockString(wrongResult);
-  ZOVAUnlockString(input.handle);
+  if (wrongResult != nullptr) direct::ZOVAUnlockString(wrongResult);
+  direct::ZOVAUnlockString(input.handle);
   return nullptr;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/bindings.h"
+#include "host/direct_bindings.h"
 #include "host/tag_decoded_text.h"
 #include "host/zova_types.h"
 
@@ -30,7 +30,7 @@ inline const unsigned char* TextOf(const ZOVAstringStruct* string) { return stri
 
 // Locks a non-nil input and reads its text address and length.
 [[gnu::always_inline]] inline LockedInput LockInput(ZOVAstringStruct* data) {
-  ZOVALockString(data);
+  direct::ZOVALockString(data);
   return {data, TextOf(data), data->byteLength};
 }
 
@@ -45,7 +45,7 @@ ZOVAstringStruct* AbandonResult(const LockedInput& input, ZOVAstringStruct* wron
   if (length < 0 || length > kMaxStringLength) [[unlikely]] {
     return AbandonResult(input, nullptr);
   }
-  ZOVAstringStruct* result = ZOVABuildString(nullptr, static_cast<int>(length));
+  ZOVAstringStruct* result = direct::ZOVABuildString(nullptr, static_cast<int>(length));
   if (result == nullptr || result->byteLength != length) [[unlikely]] {
     return AbandonResult(input, result);
   }
@@ -59,15 +59,15 @@ ZOVAstringStruct* AbandonResult(const LockedInput& input, ZOVAstringStruct* wron
 
 // Encoders end here: unlock the input, tag the result US-ASCII, hand it to the host.
 [[gnu::always_inline]] inline ZOVAstringStruct* FinishEncoded(const LockedInput& input, ZOVAstringStruct* result) {
-  ZOVAUnlockString(input.handle);
-  ZOVASetStringEncoding(result, kUSASCII);
+  direct::ZOVAUnlockString(input.handle);
+  direct::ZOVASetStringEncoding(result, kUSASCII);
   return result;
 }
 
 // Decoders end here: unlock the input, then let the host attach the caller's text encoding.
 [[gnu::always_inline]] inline ZOVAstringStruct* FinishDecoded(const LockedInput& input, ZOVAstringStruct* decoded,
                                                               ZOVAtextEncodingStruct* encoding) {
-  ZOVAUnlockString(input.handle);
+  direct::ZOVAUnlockString(input.handle);
   return TagDecodedText(decoded, encoding);
 }
 
