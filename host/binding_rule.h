@@ -15,14 +15,19 @@ namespace zova {
 using CacheSlot = std::atomic<void*>;
 static_assert(sizeof(CacheSlot) == 4 && CacheSlot::is_always_lock_free);
 
+// The slot's first answer: asks the resolver and stores what it says, unless that is nil. Out of line and
+// apart, so that a binding whose key is answered is a load, a test and a jump, with no registers saved for this.
+[[gnu::noinline, gnu::cold]] inline void* BindFirst(CacheSlot& slot, const char* key) {
+  void* service = AskResolver(key);
+  if (service != nullptr) slot.store(service, std::memory_order_release);
+  return service;
+}
+
 // The service address for a slot, asking the resolver while the slot is nil. Only an answer is stored, so a
 // slot that holds an address never changes and an unanswered key is asked again at the next call.
 inline void* Bind(CacheSlot& slot, const char* key) {
   void* service = slot.load(std::memory_order_acquire);
-  if (service == nullptr) {
-    service = AskResolver(key);
-    if (service != nullptr) slot.store(service, std::memory_order_release);
-  }
+  if (service == nullptr) [[unlikely]] service = BindFirst(slot, key);
   return service;
 }
 
@@ -74,10 +79,19 @@ template <typename R, typename... A> R CallService(void* service, typename Wire<
   }
 }
 
+// A call that finds its slot nil: asks for the key, then calls the service if there is one now, else returns
+// the zero of R. Out of line, so that a call whose key is answered saves no register and sets up no frame.
+template <typename R, typename... A>
+[[gnu::noinline, gnu::cold]] R CallFirst(CacheSlot& slot, const char* key, typename Wire<A>::type... args) {
+  void* service = BindFirst(slot, key);
+  if (service == nullptr) return R();
+  return CallService<R, A...>(service, args...);
+}
+
 // The whole rule: while the key is unanswered call nothing and return the zero of R (nil, 0, false or 0.0).
 template <typename R, typename... A> R CallBound(CacheSlot& slot, const char* key, typename Wire<A>::type... args) {
-  void* service = Bind(slot, key);
-  if (service == nullptr) return R();
+  void* service = slot.load(std::memory_order_acquire);
+  if (service == nullptr) [[unlikely]] return CallFirst<R, A...>(slot, key, args...);
   return CallService<R, A...>(service, args...);
 }
 

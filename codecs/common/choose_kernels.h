@@ -22,6 +22,8 @@ template <typename Kernels> struct KernelRow {
 // nullptr when it has none of them: the codec's walk then does everything.
 template <typename Kernels, size_t kRows> const Kernels* ChooseKernels(const KernelRow<Kernels> (&rows)[kRows]) {
   const int best = static_cast<int>(BestInstructionSet());
+  // Unrolled, each row's level is a constant of the code: the choice is a few compares with no table read.
+#pragma GCC unroll 8
   for (const KernelRow<Kernels>& row : rows) {
     if (static_cast<int>(row.level) <= best) return &row.kernels;
   }

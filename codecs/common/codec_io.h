@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "host/direct_bindings.h"
+#include "host/tag_decoded_text.h"
 #include "host/zova_types.h"
 
 namespace zova {
@@ -21,21 +23,52 @@ struct LockedInput {
   int32_t length;
 };
 
+// These steps are inlined into every codec: a small call pays for each call and its return, and for each
+// function that finds the plug-in's data afresh. The handles they read are never nil, so the text and its
+// length are read from the string's words as the exported accessors read them, without a call.
+inline const unsigned char* TextOf(const ZOVAstringStruct* string) { return string->buffer + 1; }
+
 // Locks a non-nil input and reads its text address and length.
-LockedInput LockInput(ZOVAstringStruct* data);
+[[gnu::always_inline]] inline LockedInput LockInput(ZOVAstringStruct* data) {
+  direct::ZOVALockString(data);
+  return {data, TextOf(data), data->byteLength};
+}
+
+// The failures of CreateResult, kept out of the codecs' way: releases what was given (a result string of the
+// wrong length, when there is one) and the input, and gives nil.
+ZOVAstringStruct* AbandonResult(const LockedInput& input, ZOVAstringStruct* wrongResult);
 
 // Creates the result string at exactly `length` bytes, to be filled in place. Returns nil, having unlocked
 // the input, when the length does not fit a host string, when the host gives no string, or when it gives
 // one of another length (which is released at once): a codec then returns nil and writes nothing.
-ZOVAstringStruct* CreateResult(const LockedInput& input, int64_t length);
+[[gnu::always_inline]] inline ZOVAstringStruct* CreateResult(const LockedInput& input, int64_t length) {
+  if (length < 0 || length > kMaxStringLength) [[unlikely]] {
+    return AbandonResult(input, nullptr);
+  }
+  ZOVAstringStruct* result = direct::ZOVABuildString(nullptr, static_cast<int>(length));
+  if (result == nullptr || result->byteLength != length) [[unlikely]] {
+    return AbandonResult(input, result);
+  }
+  return result;
+}
 
 // The result's bytes, writable in place; the host's buffer holds one byte more after the text.
-unsigned char* WritableText(ZOVAstringStruct* result);
+[[gnu::always_inline]] inline unsigned char* WritableText(ZOVAstringStruct* result) {
+  return const_cast<unsigned char*>(TextOf(result));
+}
 
 // Encoders end here: unlock the input, tag the result US-ASCII, hand it to the host.
-ZOVAstringStruct* FinishEncoded(const LockedInput& input, ZOVAstringStruct* result);
+[[gnu::always_inline]] inline ZOVAstringStruct* FinishEncoded(const LockedInput& input, ZOVAstringStruct* result) {
+  direct::ZOVAUnlockString(input.handle);
+  direct::ZOVASetStringEncoding(result, kUSASCII);
+  return result;
+}
 
 // Decoders end here: unlock the input, then let the host attach the caller's text encoding.
-ZOVAstringStruct* FinishDecoded(const LockedInput& input, ZOVAstringStruct* decoded, ZOVAtextEncodingStruct* encoding);
+[[gnu::always_inline]] inline ZOVAstringStruct* FinishDecoded(const LockedInput& input, ZOVAstringStruct* decoded,
+                                                              ZOVAtextEncodingStruct* encoding) {
+  direct::ZOVAUnlockString(input.handle);
+  return TagDecodedText(decoded, encoding);
+}
 
 }  // namespace zova

@@ -2,6 +2,8 @@
 // block does, with one shuffle for the same group of both lanes.
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/encode_kernels.h"
 
@@ -140,19 +142,22 @@ ZOVA_INLINE_AVX2 int32_t TotalOf(Counters total) {
   return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves));
 }
 
+constexpr int32_t kReach = kEncodeAvx2Reach;
+
 #define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX2
-#include "codecs/url_component/encode_count_loop.h"
+#include "codecs/url_component/encode_staged_writing.h"
+#include "codecs/url_component/encode_loops.h"
 #undef ZOVA_LOOP_TARGET
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) int32_t CountPlainAvx2(const unsigned char* in, int32_t blocks) {
-  return CountPlainBlocks(in, blocks);
+ZOVA_KERNEL(ZOVA_TARGET_AVX2) int32_t CountPlainAvx2(const unsigned char* in, int32_t length) {
+  return CountPlainBytes(in, length);
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX2) unsigned char* EncodeAvx2(const unsigned char* in, int32_t blocks, unsigned char* out) {
-  for (int32_t k = 0; k < blocks; ++k, in += kEncodeAvx2Width) out = EncodeBlock(in, out);
-  return out;
+ZOVA_KERNEL(ZOVA_TARGET_AVX2)
+void EncodeAvx2(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end) {
+  EncodeBytes(in, length, out, end);
 }
 
 }  // namespace zova::url_component

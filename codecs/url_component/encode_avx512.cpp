@@ -11,7 +11,7 @@ namespace {
 // A step takes input bytes 16j to 16j + 15 of the block and puts byte t's three candidates at 3t, 3t + 1 and
 // 3t + 2: its first output byte (itself or "%") from `first`, the permute's first source, and its high and low
 // digit from `digits`, the second source (index + 64), which holds the digit pairs of steps 0 and 1 or of 2 and
-// 3 (see EncodeBlock). Steps j and j + 2 differ only in where their first bytes are.
+// 3 (see EncodeVector). Steps j and j + 2 differ only in where their first bytes are.
 struct SpreadIndices {
   alignas(64) unsigned char index[4][64];
 };
@@ -140,7 +140,7 @@ ZOVA_INLINE_AVX512 uint32_t StepLengths(__m512i plainFlags) {
 
 // One block `x`, written at `out`; see Store for kClipped and `end`.
 template <bool kClipped>
-ZOVA_INLINE_AVX512 unsigned char* EncodeBlock(__m512i x, unsigned char* out, const unsigned char* end) {
+ZOVA_INLINE_AVX512 unsigned char* EncodeVector(__m512i x, unsigned char* out, const unsigned char* end) {
   const __m512i high = HighNibbles(x);
   const __m512i plainFlags = PlainFlags(x, high);
   const __mmask64 plain = _mm512_test_epi8_mask(plainFlags, plainFlags);
@@ -184,31 +184,14 @@ ZOVA_INLINE_AVX512 Counters CountBlock(Counters counters, const unsigned char* b
 ZOVA_INLINE_AVX512 Counters AddToTotal(Counters total, Counters counters) {
   return _mm512_add_epi64(total, _mm512_sad_epu8(counters, _mm512_setzero_si512()));
 }
-// Eight sums in the 64-bit lanes; the total, and so every part of it, is below 2^31.
+// Eight sums in the 64-bit lanes; the total, and so every part of it, is below 2^31. Added up in registers: read
+// back through memory, a 64-byte store would stall the narrower loads after it.
 ZOVA_INLINE_AVX512 int32_t TotalOf(Counters total) {
-  alignas(64) uint32_t words[16];
-  _mm512_store_si512(words, total);
-  int32_t sum = 0;
-  for (int lane = 0; lane < 8; ++lane) sum += static_cast<int32_t>(words[2 * lane]);
-  return sum;
-}
-
-#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX512
-#include "codecs/url_component/encode_count_loop.h"
-#undef ZOVA_LOOP_TARGET
-
-}  // namespace
-
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountPlainAvx512(const unsigned char* in, int32_t blocks) {
-  return CountPlainBlocks(in, blocks);
-}
-
-ZOVA_KERNEL(ZOVA_TARGET_AVX512)
-unsigned char* EncodeAvx512(const unsigned char* in, int32_t blocks, unsigned char* out) {
-  for (int32_t k = 0; k < blocks; ++k, in += kEncodeAvx512Width) {
-    out = EncodeBlock<false>(_mm512_loadu_si512(in), out, nullptr);
-  }
-  return out;
+  constexpr __mmask8 kAllQuarters = 0xF;  // the masked forms: GCC 12 warns of the plain ones' "undefined" source
+  const __m256i quarters = _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(kAllQuarters, total, 0),
+                                            _mm512_maskz_extracti64x4_epi64(kAllQuarters, total, 1));
+  const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(quarters), _mm256_extracti128_si256(quarters, 1));
+  return _mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves));
 }
 
 // The input's last bytes, by masked loads that read none past them: the bytes beyond are zeros, which are
@@ -220,7 +203,7 @@ ZOVA_INLINE_AVX512 __m512i LoadLast(const unsigned char* in, int32_t length) {
                                  in);
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountPlainTailAvx512(const unsigned char* in, int32_t length) {
+ZOVA_INLINE_AVX512 int32_t CountPlainTail(const unsigned char* in, int32_t length) {
   Counters counters = NoCounts();
   for (int32_t k = 0; k < length; k += kEncodeAvx512Width) {
     const __m512i x = LoadLast(in + k, length - k);
@@ -229,9 +212,39 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountPlainTailAvx512(const unsigned char
   return TotalOf(AddToTotal(NoCounts(), counters));
 }
 
+// The whole blocks that a reach of input follows, stored unclipped: a function of its own, so that its loop keeps
+// the registers to itself.
+[[gnu::target(ZOVA_TARGET_AVX512), gnu::noinline]]
+unsigned char* EncodeBlocks(const unsigned char* in, int32_t blocks, unsigned char* out) {
+  for (int32_t k = 0; k < blocks; ++k, in += kEncodeAvx512Width) {
+    out = EncodeVector<false>(_mm512_loadu_si512(in), out, nullptr);
+  }
+  return out;
+}
+
+// Blocks straight into the text while a reach of input is left from the block's start, the rest, less than a
+// reach, by masked loads and clipped stores.
+ZOVA_INLINE_AVX512 void EncodeBytes(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end) {
+  const int32_t blocks = length >= kEncodeAvx512Reach ? (length - kEncodeAvx512Reach) / kEncodeAvx512Width + 1 : 0;
+  if (blocks > 0) out = EncodeBlocks(in, blocks, out);
+  for (int32_t k = blocks * kEncodeAvx512Width; k < length; k += kEncodeAvx512Width) {
+    out = EncodeVector<true>(LoadLast(in + k, length - k), out, end);
+  }
+}
+
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX512
+#include "codecs/url_component/encode_loops.h"
+#undef ZOVA_LOOP_TARGET
+
+}  // namespace
+
+ZOVA_KERNEL(ZOVA_TARGET_AVX512) int32_t CountPlainAvx512(const unsigned char* in, int32_t length) {
+  return CountPlainBytes(in, length);
+}
+
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
-void EncodeTailAvx512(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end) {
-  for (int32_t k = 0; k < length; k += kEncodeAvx512Width) out = EncodeBlock<true>(LoadLast(in + k, length - k), out, end);
+void EncodeAvx512(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end) {
+  EncodeBytes(in, length, out, end);
 }
 
 }  // namespace zova::url_component

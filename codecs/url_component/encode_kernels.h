@@ -1,8 +1,8 @@
 // EncodeURLComponent's vector kernels: the tables they look bytes up in, and their entry points per instruction set.
 //
-// The kernel owns the whole input with a padded tail: both passes hand all of the input to the chosen kernel in
-// whole blocks, the last bytes as blocks padded with a plain filler on the stack (at AVX-512, by masked loads
-// and stores instead); the walk serves only a processor without the kernels.
+// The kernel owns the whole input: both passes hand all of it to the chosen kernel in one call each, and the
+// kernel takes the last bytes itself, as blocks padded with a plain filler on the stack (at AVX-512, by masked
+// loads and stores instead); the walk serves only a processor without the kernels.
 #pragma once
 
 #include <cstdint>
@@ -85,53 +85,46 @@ constexpr EscapeShuffles MakeEscapeShuffles() {
 }
 inline constexpr EscapeShuffles kEscapeShuffles = MakeEscapeShuffles();
 
-// A filler for the padded stack buffers the tails go through: plain, so it counts no escape and encodes to one
-// byte each, which the driver drops.
+// A filler for the padded stack buffers the tails go through: plain, so it counts as a plain byte, which the
+// count takes off again, and encodes to one byte each, after the text's end.
 inline constexpr unsigned char kPlainFiller = 'A';
 
-// Each kernel works on whole blocks of its width in input bytes. CountPlain gives how many of `blocks` blocks'
-// bytes are plain. EncodeBlocks writes the encoded form of `blocks` blocks at `out` and returns its end. A block
-// writes in pieces, each one store that may reach past the piece's own text (the next piece writes over that),
-// so the driver hands over a block only while its reach of input is left from the block's start: every input
-// byte encodes to at least one byte, so the text left at a store is at least the input left after the bytes
-// before its piece, and the reach is the input before the last store's piece plus that store's width.
-// A level whose loads and stores can be masked takes the input's last bytes itself, without the padded stack
-// buffers: countPlainTail gives how many of `length` bytes are plain, encodeTail writes their encoded form at
-// `out`, storing nothing at or past the text's end `end`. Both are null at the other levels.
+// Each kernel works on whole blocks of its width in input bytes, and takes the input's last bytes by its own tail
+// step. A block writes in pieces, each one store that may reach past the piece's own text (the next piece writes
+// over that), so a kernel writes a block straight into the text only while its reach of input is left from the
+// block's start: every input byte encodes to at least one byte, so the text left at a store is at least the input
+// left after the bytes before its piece, and the reach is the input before the last store's piece plus that
+// store's width. The rest, less than a reach, goes through the stack or, where loads and stores can be masked,
+// is read by masked loads and stored clipped at the text's end. countPlain gives how many of `length` bytes at
+// `in` are plain; encode writes their encoded form from `out` to the text's end `end`, storing nothing past it.
 struct EncodeKernels {
-  int32_t width;
-  int32_t reach;
-  int32_t (*countPlain)(const unsigned char* in, int32_t blocks);
-  unsigned char* (*encodeBlocks)(const unsigned char* in, int32_t blocks, unsigned char* out);
-  int32_t (*countPlainTail)(const unsigned char* in, int32_t length);
-  void (*encodeTail)(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end);
+  int32_t (*countPlain)(const unsigned char* in, int32_t length);
+  void (*encode)(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end);
 };
 
 // SSE2: sixteen bytes a block, stored whole when all are plain, else a byte at a time four bytes wide.
 inline constexpr int32_t kEncodeSse2Width = 16;
 inline constexpr int32_t kEncodeSse2Reach = 15 + 4;
-int32_t CountPlainSse2(const unsigned char* in, int32_t blocks);
-unsigned char* EncodeSse2(const unsigned char* in, int32_t blocks, unsigned char* out);
+int32_t CountPlainSse2(const unsigned char* in, int32_t length);
+void EncodeSse2(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end);
 
 // SSSE3: sixteen bytes a block, four groups of four bytes each stored sixteen bytes wide.
 inline constexpr int32_t kEncodeSsse3Width = 16;
 inline constexpr int32_t kEncodeSsse3Reach = 3 * 4 + 16;
-int32_t CountPlainSsse3(const unsigned char* in, int32_t blocks);
-unsigned char* EncodeSsse3(const unsigned char* in, int32_t blocks, unsigned char* out);
+int32_t CountPlainSsse3(const unsigned char* in, int32_t length);
+void EncodeSsse3(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end);
 
 // AVX2: 32 bytes a block as two lanes of four groups each, the eight groups stored sixteen bytes wide in order.
 inline constexpr int32_t kEncodeAvx2Width = 32;
 inline constexpr int32_t kEncodeAvx2Reach = 7 * 4 + 16;
-int32_t CountPlainAvx2(const unsigned char* in, int32_t blocks);
-unsigned char* EncodeAvx2(const unsigned char* in, int32_t blocks, unsigned char* out);
+int32_t CountPlainAvx2(const unsigned char* in, int32_t length);
+void EncodeAvx2(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end);
 
 // AVX-512: 64 bytes a block, written sixteen input bytes (up to 48 output bytes) a step, each step one 64-byte
-// store.
+// store; the last bytes by masked loads and clipped stores.
 inline constexpr int32_t kEncodeAvx512Width = 64;
 inline constexpr int32_t kEncodeAvx512Reach = 3 * 16 + 64;
-int32_t CountPlainAvx512(const unsigned char* in, int32_t blocks);
-unsigned char* EncodeAvx512(const unsigned char* in, int32_t blocks, unsigned char* out);
-int32_t CountPlainTailAvx512(const unsigned char* in, int32_t length);
-void EncodeTailAvx512(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end);
+int32_t CountPlainAvx512(const unsigned char* in, int32_t length);
+void EncodeAvx512(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end);
 
 }  // namespace zova::url_component

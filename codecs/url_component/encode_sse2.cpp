@@ -62,31 +62,38 @@ ZOVA_INLINE_SSE2 int32_t TotalOf(Counters total) {
   return _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
 }
 
+// One block: stored whole when all its bytes are plain, else a byte at a time, each byte's word stored four
+// bytes wide.
+ZOVA_INLINE_SSE2 unsigned char* EncodeBlock(const unsigned char* in, unsigned char* out) {
+  const __m128i x = Load(in);
+  if (_mm_movemask_epi8(PlainBytes(x)) == 0xFFFF) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+    return out + kEncodeSse2Width;
+  }
+  for (int32_t t = 0; t < kEncodeSse2Width; ++t) {
+    const uint32_t word = kEncodedWords.word[in[t]];
+    std::memcpy(out, &word, sizeof word);
+    out += word >> 24;
+  }
+  return out;
+}
+
+constexpr int32_t kReach = kEncodeSse2Reach;
+
 #define ZOVA_LOOP_TARGET ZOVA_TARGET_SSE2
-#include "codecs/url_component/encode_count_loop.h"
+#include "codecs/url_component/encode_staged_writing.h"
+#include "codecs/url_component/encode_loops.h"
 #undef ZOVA_LOOP_TARGET
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) int32_t CountPlainSse2(const unsigned char* in, int32_t blocks) {
-  return CountPlainBlocks(in, blocks);
+ZOVA_KERNEL(ZOVA_TARGET_SSE2) int32_t CountPlainSse2(const unsigned char* in, int32_t length) {
+  return CountPlainBytes(in, length);
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_SSE2) unsigned char* EncodeSse2(const unsigned char* in, int32_t blocks, unsigned char* out) {
-  for (int32_t k = 0; k < blocks; ++k, in += kEncodeSse2Width) {
-    const __m128i x = Load(in);
-    if (_mm_movemask_epi8(PlainBytes(x)) == 0xFFFF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
-      out += kEncodeSse2Width;
-      continue;
-    }
-    for (int32_t t = 0; t < kEncodeSse2Width; ++t) {
-      const uint32_t word = kEncodedWords.word[in[t]];
-      std::memcpy(out, &word, sizeof word);
-      out += word >> 24;
-    }
-  }
-  return out;
+ZOVA_KERNEL(ZOVA_TARGET_SSE2)
+void EncodeSse2(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end) {
+  EncodeBytes(in, length, out, end);
 }
 
 }  // namespace zova::url_component

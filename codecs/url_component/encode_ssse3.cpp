@@ -2,6 +2,8 @@
 // written four input bytes a shuffle.
 #include <tmmintrin.h>
 
+#include <cstring>
+
 #include "codecs/common/kernel_attributes.h"
 #include "codecs/url_component/encode_kernels.h"
 
@@ -68,19 +70,22 @@ ZOVA_INLINE_SSSE3 int32_t TotalOf(Counters total) {
   return _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total));
 }
 
+constexpr int32_t kReach = kEncodeSsse3Reach;
+
 #define ZOVA_LOOP_TARGET ZOVA_TARGET_SSSE3
-#include "codecs/url_component/encode_count_loop.h"
+#include "codecs/url_component/encode_staged_writing.h"
+#include "codecs/url_component/encode_loops.h"
 #undef ZOVA_LOOP_TARGET
 
 }  // namespace
 
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3) int32_t CountPlainSsse3(const unsigned char* in, int32_t blocks) {
-  return CountPlainBlocks(in, blocks);
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3) int32_t CountPlainSsse3(const unsigned char* in, int32_t length) {
+  return CountPlainBytes(in, length);
 }
 
-ZOVA_KERNEL(ZOVA_TARGET_SSSE3) unsigned char* EncodeSsse3(const unsigned char* in, int32_t blocks, unsigned char* out) {
-  for (int32_t k = 0; k < blocks; ++k, in += kEncodeSsse3Width) out = EncodeBlock(in, out);
-  return out;
+ZOVA_KERNEL(ZOVA_TARGET_SSSE3)
+void EncodeSsse3(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end) {
+  EncodeBytes(in, length, out, end);
 }
 
 }  // namespace zova::url_component
