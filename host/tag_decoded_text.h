@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "host/bindings.h"
+#include "host/direct_bindings.h"
 #include "host/zova_types.h"
 
 namespace zova {
@@ -19,7 +20,7 @@ extern constinit std::atomic<void*> gDefineEncodingMethod;
                                                                    ZOVAtextEncodingStruct* encoding) {
   using DefineEncodingMethod = ZOVAstringStruct* (*)(ZOVAstringStruct* text, ZOVAtextEncodingStruct* encoding);
   ZOVAstringStruct* tagged = reinterpret_cast<DefineEncodingMethod>(method)(decoded, encoding);
-  ::ZOVAUnlockString(decoded);
+  direct::ZOVAUnlockString(decoded);
   return tagged;
 }
 

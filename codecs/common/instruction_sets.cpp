@@ -24,10 +24,9 @@ uint32_t Xcr0() {
   return low;
 }
 
-constexpr int kUnknown = -1;
-constinit std::atomic<int> gBestInstructionSet{kUnknown};
-
 }  // namespace
+
+constinit std::atomic<int> gBestInstructionSet{kUnknownInstructionSet};
 
 InstructionSet ProcessorInstructionSet() {
   ProcessorWords words;
@@ -46,13 +45,10 @@ InstructionSet ProcessorInstructionSet() {
   return LevelOfProcessor(words);
 }
 
-InstructionSet BestInstructionSet() {
-  int best = gBestInstructionSet.load(std::memory_order_relaxed);
-  if (best == kUnknown) {
-    best = static_cast<int>(ProcessorInstructionSet());
-    if (best > ZOVA_INSTRUCTION_SET_CAP) best = ZOVA_INSTRUCTION_SET_CAP;
-    gBestInstructionSet.store(best, std::memory_order_relaxed);
-  }
+InstructionSet FindBestInstructionSet() {
+  int best = static_cast<int>(ProcessorInstructionSet());
+  if (best > ZOVA_INSTRUCTION_SET_CAP) best = ZOVA_INSTRUCTION_SET_CAP;
+  gBestInstructionSet.store(best, std::memory_order_relaxed);
   return static_cast<InstructionSet>(best);
 }
 

@@ -16,7 +16,7 @@ namespace {
 using zova::InstructionSet;
 
 // The level the processor check keeps (instruction_sets.cpp), a data object of the plug-in's full symbol table.
-constexpr std::string_view kKeptLevel = "zova::(anonymous namespace)::gBestInstructionSet";
+constexpr std::string_view kKeptLevel = "zova::gBestInstructionSet";
 
 struct Copy {
   std::string path;
