@@ -1,6 +1,7 @@
 // The encoder kernels' writing loop at the levels without byte-masked stores, and their last bytes: blocks go
-// straight into the text while a reach of input is left; the rest is copied to a stack buffer, padded with a plain
-// filler to whole blocks, taken there by the level's own block steps, and the encoded text copied out. Each such
+// straight into the text while a reach of input is left; the rest is encoded into a stack buffer by the level's own
+// block steps (a whole block read where it is, the bytes past the last whole block copied to the stack first and
+// padded with a plain filler to a block), and the encoded text copied out. Each such
 // kernel file includes this inside its anonymous namespace, after its block steps (kWidth, kReach, NoCounts,
 // CountBlock, AddToTotal, TotalOf, EncodeBlock) and before encode_loops.h, with ZOVA_LOOP_TARGET set; every level
 // that does has SSE2, whose sixteen-byte moves copy the bytes. The includer has included <cstring> and its level's
@@ -21,10 +22,18 @@ constexpr int32_t kEncodedCapacity = 3 * kStageCapacity + kWidth;
 
 constexpr int32_t kMoveWidth = 16;
 
+// Sixteen and eight bytes move through an XMM register: a byte array's memcpy goes through the stack in 32-bit
+// pieces here, and a block loaded from stores that small waits for them all to reach the cache.
 template <int kBytes> ZOVA_KERNEL_INLINE(ZOVA_LOOP_TARGET) void CopyPiece(unsigned char* to, const unsigned char* from) {
-  unsigned char piece[kBytes];
-  std::memcpy(piece, from, kBytes);
-  std::memcpy(to, piece, kBytes);
+  if constexpr (kBytes == 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  } else if constexpr (kBytes == 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
+  } else {
+    unsigned char piece[kBytes];
+    std::memcpy(piece, from, kBytes);
+    std::memcpy(to, piece, kBytes);
+  }
 }
 
 // Copies `length` bytes, reading and writing none outside them, with no call: sixteen at a time, the last
@@ -68,14 +77,18 @@ ZOVA_KERNEL_INLINE(ZOVA_LOOP_TARGET) int32_t CountPlainTail(const unsigned char*
 }
 
 // The last `length` bytes, fewer than a reach, encoded on the stack; what is left of the text, up to `end`, is
-// exactly their encoded form, and the filler's bytes come after it.
+// exactly their encoded form, and the filler's bytes come after it. A whole block among them is read where it is:
+// only its text may reach past the end; the bytes that fill no block are staged.
 ZOVA_KERNEL_INLINE(ZOVA_LOOP_TARGET)
 void EncodeTail(const unsigned char* in, int32_t length, unsigned char* out, unsigned char* end) {
-  alignas(kMoveWidth) unsigned char stage[kStageCapacity];
   unsigned char encoded[kEncodedCapacity];
-  const int32_t blocks = StageTail(in, length, stage);
   unsigned char* encodedEnd = encoded;
-  for (int32_t k = 0; k < blocks; ++k) encodedEnd = EncodeBlock(stage + k * kWidth, encodedEnd);
+  for (; length >= kWidth; length -= kWidth, in += kWidth) encodedEnd = EncodeBlock(in, encodedEnd);
+  if (length > 0) {
+    alignas(kMoveWidth) unsigned char stage[kStageCapacity];
+    const int32_t blocks = StageTail(in, length, stage);
+    for (int32_t k = 0; k < blocks; ++k) encodedEnd = EncodeBlock(stage + k * kWidth, encodedEnd);
+  }
   CopyBytes(out, encoded, static_cast<int32_t>(end - out));
 }
 
