@@ -77,6 +77,18 @@ ZOVA_INLINE_AVX512 void Store64(unsigned char* out, __m512i bytes, const unsigne
   }
 }
 
+// A 32-byte store; clipped, only its bytes before `end` are written.
+template <bool kClipped>
+ZOVA_INLINE_AVX512 void Store32(unsigned char* out, __m256i bytes, const unsigned char* end) {
+  if constexpr (kClipped) {
+    const int32_t room = static_cast<int32_t>(end - out);
+    const uint32_t before = static_cast<uint32_t>(room < 0 ? 0 : room > 32 ? 32 : room);
+    _mm256_mask_storeu_epi8(out, _cvtu32_mask32(_bzhi_u32(~0u, before)), bytes);
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+  }
+}
+
 // `low` and `high` side by side. (The plain insert and permute intrinsics start from an undefined vector, which
 // GCC 12 takes for an uninitialized one; the masked forms start from zeros.)
 ZOVA_INLINE_AVX512 __m512i Join(__m256i low, __m256i high) {
@@ -112,8 +124,12 @@ ZOVA_INLINE_AVX512 int32_t ExpandHalf(int half, __m512i table0, __m512i table1, 
 template <bool kClipped>
 ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks, unsigned char* out,
                                     const unsigned char* end) {
-  // No shortcut for a block without escapes and breaks: in text, which has some, its branch would often go
-  // the wrong way, which costs more than the work it saves.
+  // A block without escapes and soft line breaks is its own output. Most blocks of text are: one store in
+  // place of the two halves' permutes and compressions costs less than the branch's misses.
+  if ((escapes | breaks) == 0) {
+    Store32<kClipped>(out, x, end);
+    return;
+  }
   const __mmask32 escaped = _cvtu32_mask32(escapes);
   const __m256i first = _mm256_mask_blend_epi8(escaped, x, steps::Bytes(steps::kEscape));
   const __m512i table0 = Join(first, steps::HighDigits(x));
