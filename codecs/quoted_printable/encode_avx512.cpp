@@ -99,6 +99,13 @@ ZOVA_INLINE_AVX512 __m512i Permute(__m512i indexes, __m512i v) {
   return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, indexes, v);
 }
 
+// `units` with a soft line break put in before byte q (0 to 48).
+ZOVA_INLINE_AVX512 __m512i WithLineBreak(__m512i units, int32_t q) {
+  const __m512i lineBreak = _mm512_zextsi128_si512(
+      _mm_setr_epi8(steps::kEscape, steps::kCR, steps::kLF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  return _mm512_permutex2var_epi8(units, Load64(kBreakIndexes.at[q]), lineBreak);
+}
+
 // One half's units, with its soft line break (if any) put in; its output length. Clipped, nothing is written
 // at `end` or after.
 template <bool kClipped>
@@ -113,9 +120,7 @@ ZOVA_INLINE_AVX512 int32_t ExpandHalf(int half, __m512i table0, __m512i table1, 
   // past the half's units, and the next half or block writes over it.
   const int32_t j = __builtin_ctz(halfBreaks | 0x10000);
   const int32_t q = j + 2 * __builtin_popcount(halfEscapes & ((uint32_t{1} << j) - 1));
-  const __m512i lineBreak = _mm512_zextsi128_si512(
-      _mm_setr_epi8(steps::kEscape, steps::kCR, steps::kLF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-  Store64<kClipped>(out, _mm512_permutex2var_epi8(units, Load64(kBreakIndexes.at[q]), lineBreak), end);
+  Store64<kClipped>(out, WithLineBreak(units, q), end);
   return 16 + 2 * __builtin_popcount(halfEscapes) + 3 * (halfBreaks != 0);
 }
 
@@ -128,6 +133,12 @@ ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks
   // place of the two halves' permutes and compressions costs less than the branch's misses.
   if ((escapes | breaks) == 0) {
     Store32<kClipped>(out, x, end);
+    return;
+  }
+  // Nor does a block with one soft line break and no escapes, as in long lines of plain text, need the halves:
+  // its bytes are its units, and the break goes in before the byte it goes before.
+  if (escapes == 0 && (breaks & (breaks - 1)) == 0) {
+    Store64<kClipped>(out, WithLineBreak(Join(x, _mm256_setzero_si256()), __builtin_ctz(breaks)), end);
     return;
   }
   const __mmask32 escaped = _cvtu32_mask32(escapes);
