@@ -127,19 +127,21 @@ ZOVA_INLINE_AVX512 int32_t ExpandHalf(int half, __m512i table0, __m512i table1, 
 // Writes the block's units, with a soft line break before each byte in `breaks`, at `out` (clipped: not at
 // `end` or after).
 template <bool kClipped>
-ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks, unsigned char* out,
+ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks, bool shortcuts, unsigned char* out,
                                     const unsigned char* end) {
-  // A block without escapes and soft line breaks is its own output. Most blocks of text are: one store in
-  // place of the two halves' permutes and compressions costs less than the branch's misses.
-  if ((escapes | breaks) == 0) {
-    Store32<kClipped>(out, x, end);
-    return;
-  }
-  // Nor does a block with one soft line break and no escapes, as in long lines of plain text, need the halves:
-  // its bytes are its units, and the break goes in before the byte it goes before.
-  if (escapes == 0 && (breaks & (breaks - 1)) == 0) {
-    Store64<kClipped>(out, WithLineBreak(Join(x, _mm256_setzero_si256()), __builtin_ctz(breaks)), end);
-    return;
+  // Where plain blocks prevail (see steps::PlainBlocksPrevail), shortcuts for them. A block without escapes and
+  // soft line breaks is its own output: one store in place of the two halves' permutes and compressions. Nor
+  // does a block with one soft line break and no escapes, as in long lines of text, need the halves: its bytes
+  // are its units, and the break goes in before the byte it goes before.
+  if (shortcuts && escapes == 0) {
+    if (breaks == 0) {
+      Store32<kClipped>(out, x, end);
+      return;
+    }
+    if ((breaks & (breaks - 1)) == 0) {
+      Store64<kClipped>(out, WithLineBreak(Join(x, _mm256_setzero_si256()), __builtin_ctz(breaks)), end);
+      return;
+    }
   }
   const __mmask32 escaped = _cvtu32_mask32(escapes);
   const __m256i first = _mm256_mask_blend_epi8(escaped, x, steps::Bytes(steps::kEscape));
@@ -161,7 +163,8 @@ constexpr int32_t kStraightMargin = 3 * 16 + 3 + 64;
 template <bool kStraight>
 ZOVA_INLINE_AVX512 void TakeClassified(const steps::Block& block, steps::Progress& progress, const unsigned char* end) {
   const steps::BlockScan scan = steps::ScanBlock(block, progress.column, progress.breakBefore);
-  ExpandBlock<!kStraight>(block.bytes, block.masks.escapes, scan.breaks, progress.out, end);
+  ExpandBlock<!kStraight>(block.bytes, block.masks.escapes, scan.breaks, progress.plainBlocksPrevail, progress.out,
+                          end);
   progress.out += steps::EndBlock<PopcntInstruction>(progress, scan, block.masks);
 }
 
@@ -199,7 +202,11 @@ ZOVA_INLINE_AVX512 __m256i BytesBefore(const unsigned char* p) { return steps::L
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
 void WriteEncodedAvx512(const unsigned char* in, int32_t n, unsigned char* out, int32_t outLength) {
-  EncodeBlocks<true>(in, n, out, outLength);
+  if (steps::PlainBlocksPrevail(n, outLength)) {
+    EncodeBlocks<true, true>(in, n, out, outLength);
+  } else {
+    EncodeBlocks<true, false>(in, n, out, outLength);
+  }
 }
 
 }  // namespace zova::quoted_printable
