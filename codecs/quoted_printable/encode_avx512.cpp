@@ -77,6 +77,18 @@ ZOVA_INLINE_AVX512 void Store64(unsigned char* out, __m512i bytes, const unsigne
   }
 }
 
+// A 32-byte store; clipped, only its bytes before `end` are written.
+template <bool kClipped>
+ZOVA_INLINE_AVX512 void Store32(unsigned char* out, __m256i bytes, const unsigned char* end) {
+  if constexpr (kClipped) {
+    const int32_t room = static_cast<int32_t>(end - out);
+    const uint32_t before = static_cast<uint32_t>(room < 0 ? 0 : room > 32 ? 32 : room);
+    _mm256_mask_storeu_epi8(out, _cvtu32_mask32(_bzhi_u32(~0u, before)), bytes);
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+  }
+}
+
 // `low` and `high` side by side. (The plain insert and permute intrinsics start from an undefined vector, which
 // GCC 12 takes for an uninitialized one; the masked forms start from zeros.)
 ZOVA_INLINE_AVX512 __m512i Join(__m256i low, __m256i high) {
@@ -85,6 +97,13 @@ ZOVA_INLINE_AVX512 __m512i Join(__m256i low, __m256i high) {
 
 ZOVA_INLINE_AVX512 __m512i Permute(__m512i indexes, __m512i v) {
   return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, indexes, v);
+}
+
+// `units` with a soft line break put in before byte q (0 to 48).
+ZOVA_INLINE_AVX512 __m512i WithLineBreak(__m512i units, int32_t q) {
+  const __m512i lineBreak = _mm512_zextsi128_si512(
+      _mm_setr_epi8(steps::kEscape, steps::kCR, steps::kLF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  return _mm512_permutex2var_epi8(units, Load64(kBreakIndexes.at[q]), lineBreak);
 }
 
 // One half's units, with its soft line break (if any) put in; its output length. Clipped, nothing is written
@@ -101,19 +120,29 @@ ZOVA_INLINE_AVX512 int32_t ExpandHalf(int half, __m512i table0, __m512i table1, 
   // past the half's units, and the next half or block writes over it.
   const int32_t j = __builtin_ctz(halfBreaks | 0x10000);
   const int32_t q = j + 2 * __builtin_popcount(halfEscapes & ((uint32_t{1} << j) - 1));
-  const __m512i lineBreak = _mm512_zextsi128_si512(
-      _mm_setr_epi8(steps::kEscape, steps::kCR, steps::kLF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-  Store64<kClipped>(out, _mm512_permutex2var_epi8(units, Load64(kBreakIndexes.at[q]), lineBreak), end);
+  Store64<kClipped>(out, WithLineBreak(units, q), end);
   return 16 + 2 * __builtin_popcount(halfEscapes) + 3 * (halfBreaks != 0);
 }
 
 // Writes the block's units, with a soft line break before each byte in `breaks`, at `out` (clipped: not at
 // `end` or after).
 template <bool kClipped>
-ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks, unsigned char* out,
+ZOVA_INLINE_AVX512 void ExpandBlock(__m256i x, uint32_t escapes, uint32_t breaks, bool shortcuts, unsigned char* out,
                                     const unsigned char* end) {
-  // No shortcut for a block without escapes and breaks: in text, which has some, its branch would often go
-  // the wrong way, which costs more than the work it saves.
+  // Where plain blocks prevail (see steps::PlainBlocksPrevail), shortcuts for them. A block without escapes and
+  // soft line breaks is its own output: one store in place of the two halves' permutes and compressions. Nor
+  // does a block with one soft line break and no escapes, as in long lines of text, need the halves: its bytes
+  // are its units, and the break goes in before the byte it goes before.
+  if (shortcuts && escapes == 0) {
+    if (breaks == 0) {
+      Store32<kClipped>(out, x, end);
+      return;
+    }
+    if ((breaks & (breaks - 1)) == 0) {
+      Store64<kClipped>(out, WithLineBreak(Join(x, _mm256_setzero_si256()), __builtin_ctz(breaks)), end);
+      return;
+    }
+  }
   const __mmask32 escaped = _cvtu32_mask32(escapes);
   const __m256i first = _mm256_mask_blend_epi8(escaped, x, steps::Bytes(steps::kEscape));
   const __m512i table0 = Join(first, steps::HighDigits(x));
@@ -134,7 +163,8 @@ constexpr int32_t kStraightMargin = 3 * 16 + 3 + 64;
 template <bool kStraight>
 ZOVA_INLINE_AVX512 void TakeClassified(const steps::Block& block, steps::Progress& progress, const unsigned char* end) {
   const steps::BlockScan scan = steps::ScanBlock(block, progress.column, progress.breakBefore);
-  ExpandBlock<!kStraight>(block.bytes, block.masks.escapes, scan.breaks, progress.out, end);
+  ExpandBlock<!kStraight>(block.bytes, block.masks.escapes, scan.breaks, progress.plainBlocksPrevail, progress.out,
+                          end);
   progress.out += steps::EndBlock<PopcntInstruction>(progress, scan, block.masks);
 }
 
@@ -172,7 +202,11 @@ ZOVA_INLINE_AVX512 __m256i BytesBefore(const unsigned char* p) { return steps::L
 
 ZOVA_KERNEL(ZOVA_TARGET_AVX512)
 void WriteEncodedAvx512(const unsigned char* in, int32_t n, unsigned char* out, int32_t outLength) {
-  EncodeBlocks<true>(in, n, out, outLength);
+  if (steps::PlainBlocksPrevail(n, outLength)) {
+    EncodeBlocks<true, true>(in, n, out, outLength);
+  } else {
+    EncodeBlocks<true, false>(in, n, out, outLength);
+  }
 }
 
 }  // namespace zova::quoted_printable

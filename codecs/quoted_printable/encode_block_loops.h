@@ -11,11 +11,12 @@
 // The blocks of the input: written straight into the result while kStraightMargin bytes are left, then (nearer
 // the end than a block's stores reach) by the level's way near the end while a block's reads stay in the
 // input, then the last 1 to 32 bytes as the last block. Counts the output (and, with kWrite, writes it at
-// `out`, which holds exactly `outLength` bytes); see codecs/quoted_printable/encode_kernels.h.
-template <bool kWrite>
+// `out`, which holds exactly `outLength` bytes); see codecs/quoted_printable/encode_kernels.h. A kernel that
+// writes plain blocks by shortcuts where they prevail instantiates it for both cases.
+template <bool kWrite, bool kPlainBlocksPrevail = false>
 ZOVA_KERNEL_INLINE(ZOVA_LOOP_TARGET)
 int64_t EncodeBlocks(const unsigned char* in, int32_t n, unsigned char* out, int32_t outLength) {
-  encode_steps::Progress progress{0, false, 0, 0, out};
+  encode_steps::Progress progress{0, false, 0, 0, out, kPlainBlocksPrevail};
   unsigned char* const outEnd = kWrite ? out + outLength : nullptr;
   constexpr int32_t kBlock = encode_steps::kBlock;
   int32_t i = 0;

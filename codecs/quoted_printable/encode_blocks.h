@@ -196,7 +196,16 @@ struct Progress {
   uint32_t escapes = 0;          // escapes so far
   uint32_t breaks = 0;           // soft line breaks so far
   unsigned char* out = nullptr;  // where the writing pass puts the next block's output
+  bool plainBlocksPrevail = false;  // see PlainBlocksPrevail; a constant of the kernel instance
 };
+
+// Whether most blocks of the input hold no escape: the result of the `n` bytes, `outLength` bytes long, grows
+// by no more than an escape's two bytes per block on average (soft line breaks count too: three bytes in some
+// 76). A kernel may then write such blocks by a shortcut whose branch rarely goes the other way; in between, as
+// in text with a letter above 0x7F in most words, the branch would go either way at random.
+inline bool PlainBlocksPrevail(int32_t n, int32_t outLength) {
+  return int64_t{outLength} - n <= int64_t{2} * n / kBlock;
+}
 
 inline int64_t OutputBytes(const Progress& progress, int32_t n) {
   return n + 2 * int64_t{progress.escapes} + 3 * int64_t{progress.breaks};
