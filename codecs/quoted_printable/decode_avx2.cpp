@@ -109,17 +109,15 @@ ZOVA_INLINE_AVX2 uint32_t KeepFirst(uint32_t kept, int32_t length) {
   return count;
 }
 
-// A block that keeps every byte and holds no escape is its own text: stored as it is, without the four shuffles.
-// (An "=" kept is an escape, whose byte differs from it.)
-ZOVA_INLINE_AVX2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out, int32_t room) {
+// A block that keeps every byte and holds no escape is its own text: while PlainRun chooses so, stored as it is,
+// without the four shuffles. (An "=" kept is an escape, whose byte differs from it.)
+ZOVA_INLINE_AVX2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out, int32_t room,
+                                   PlainRun& plainRun) {
   if (room < kWidth) return WriteKeptNearEnd(at, kept, out, room);
-  if (kept == ~uint32_t{0}) {
-    const __m256i bytes = Load(at);
-    const __m256i equals = Is(bytes, '=');
-    if (_mm256_testz_si256(equals, equals) != 0) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
-      return kWidth;
-    }
+  const __m256i bytes = Load(at);
+  if (plainRun.StoreAsItIs(~kept | Bits(Is(bytes, '=')))) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+    return kWidth;
   }
   return Compact(Values(at), kept, out);
 }

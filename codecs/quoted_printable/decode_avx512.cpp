@@ -249,7 +249,7 @@ ZOVA_INLINE_AVX512 Registers LastSource(const LastBlock<kWidth>& last, const uns
 // the branch that would tell such blocks apart, mispredicted on text where escapes come and go (measured). Near
 // the text's end the store is masked to the places before it.
 template <typename Source>
-ZOVA_INLINE_AVX512 int32_t WriteKept(const Source& at, Mask kept, unsigned char* out, int32_t room) {
+ZOVA_INLINE_AVX512 int32_t WriteKept(const Source& at, Mask kept, unsigned char* out, int32_t room, PlainRun&) {
   const __m512i compacted = _mm512_maskz_compress_epi8(kept, Values(SourceOf(at)));
   if (room >= kWidth) {
     _mm512_storeu_si512(out, compacted);

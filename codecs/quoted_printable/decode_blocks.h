@@ -208,6 +208,35 @@ ZOVA_PER_BYTE int32_t HeldWhiteAtEnd(const LastBlock<kWidth>& last, int32_t carr
   return k == 0 ? carried + last.length : last.length - k;
 }
 
+// Whether the writing kernels that can store a block that keeps every byte and holds no escape as it is, skipping
+// its compaction, do so. The branch that tells such plain blocks apart pays where the processor foresees it, as
+// in text whose soft line breaks come at a fixed width; where plain blocks and others come at random, as in text
+// with an accented letter every few words, it guesses wrong often, and a wrong guess costs more than the
+// compaction it saves. So the kernel stores plain blocks only while they keep coming and stops once the blocks
+// go against that twice in a row (two with escapes; likewise two plain blocks start it again): one block going
+// against it is the line break of text that the processor foresees, two in a row seldom are. The choice is made
+// without a branch on the block's own plainness, which only the stored path tests. A kernel starts storing, so
+// that a short call of plain text stores from its first block.
+struct PlainRun {
+  static constexpr int32_t kTurnAfter = 2;  // blocks in a row going against the choice that turn it
+  int32_t storing = 1;                      // 1 while plain blocks are stored as they are, else 0
+  int32_t against = 0;                      // blocks in a row just before this one that went against the choice
+
+  // Whether the block, plain or not (`notPlain` zero or not), is to be stored as it is; the choice for the blocks
+  // after it follows. The empty asm hides from GCC what `plain` is, else it branches on it first and threads
+  // both paths apart.
+  ZOVA_PER_BYTE bool StoreAsItIs(uint32_t notPlain) {
+    int32_t plain = notPlain == 0 ? 1 : 0;
+    __asm__("" : "+r"(plain));
+    const int32_t store = plain & storing;
+    against = (against + 1) * (plain ^ storing);
+    const int32_t turn = against >= kTurnAfter ? 1 : 0;
+    storing ^= turn;
+    against *= 1 - turn;
+    return store != 0;
+  }
+};
+
 // The places of a block's compacted bytes `staged` that lie before the text's end, `room` places from `out`,
 // copied there: a block written where fewer places than its width are left goes through a buffer first.
 ZOVA_INLINE_SSE2 void CopyBeforeEnd(unsigned char* out, const unsigned char* staged, int32_t count, int32_t room) {

@@ -28,7 +28,8 @@ ZOVA_INLINE_SSE2 int32_t CompactByBytes(__m128i values, uint32_t kept, unsigned 
 
 using Decision = BlockDecision;
 ZOVA_INLINE_SSE2 int32_t Ones(uint32_t kept) { return OnesWithoutPopcnt(kept); }
-ZOVA_INLINE_SSE2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out, int32_t room) {
+ZOVA_INLINE_SSE2 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out, int32_t room,
+                                   PlainRun&) {
   if (room >= kWidth) return CompactByBytes(Values(at), kept, out);
   alignas(16) unsigned char staged[kWidth];
   const int32_t count = CompactByBytes(Values(at), kept, staged);

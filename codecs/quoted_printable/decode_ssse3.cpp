@@ -26,12 +26,13 @@ ZOVA_INLINE_SSSE3 int32_t CompactByShuffles(__m128i values, uint32_t kept, unsig
 }
 
 using Decision = BlockDecision;
-// A block that keeps every byte and holds no escape is its own text: stored as it is, without the shuffles. (An
-// "=" kept is an escape, whose byte differs from it.)
-ZOVA_INLINE_SSSE3 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out, int32_t room) {
+// A block that keeps every byte and holds no escape is its own text: while PlainRun chooses so, stored as it is,
+// without the shuffles. (An "=" kept is an escape, whose byte differs from it.)
+ZOVA_INLINE_SSSE3 int32_t WriteKept(const unsigned char* at, uint32_t kept, unsigned char* out, int32_t room,
+                                    PlainRun& plainRun) {
   if (room >= kWidth) {
     const __m128i bytes = Load(at);
-    if (kept == 0xFFFF && Bits(Is(bytes, '=')) == 0) {
+    if (plainRun.StoreAsItIs((kept ^ 0xFFFF) | Bits(Is(bytes, '=')))) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
       return kWidth;
     }
