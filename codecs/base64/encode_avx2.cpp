@@ -42,36 +42,6 @@ ZOVA_INLINE_AVX2 void EncodeEight(const unsigned char* in, unsigned char* out) {
 #include "codecs/base64/encode_lines.h"
 #undef ZOVA_LINES_TARGET
 
-// Sixteen characters for the four groups at `in` in the low half and sixteen for those at `nextIn` in the
-// high half, reading in[0, 16) and nextIn[0, 16), as EncodeFourStartingLoad does for each.
-ZOVA_INLINE_AVX2 __m256i TwoFourCharacters(const unsigned char* in, const unsigned char* nextIn) {
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextIn));
-  const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-  return Characters(SixBitValues(_mm256_shuffle_epi8(bytes, _mm256_broadcastsi128_si256(SpreadShuffle(0)))));
-}
-
-ZOVA_INLINE_AVX2 void StoreHalves(__m256i chars, unsigned char* out, unsigned char* nextOut) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(chars));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(nextOut), _mm256_extracti128_si256(chars, 1));
-}
-
-// Both lines' ends in one register, a line a half: the work of one EncodeLineEnd for the two.
-ZOVA_INLINE_AVX2 void EncodeTwoLineEnds(const unsigned char* in, const unsigned char* nextIn, int32_t rest,
-                                        unsigned char* out, unsigned char* nextOut, __m128i lineBreak) {
-  if (rest >= 4) {
-    StoreHalves(TwoFourCharacters(in, nextIn), out, nextOut);
-    in += 12;
-    nextIn += 12;
-    out += 16;
-    nextOut += 16;
-  }
-  const __m256i mask = _mm256_broadcastsi128_si256(lineBreak);
-  const __m256i crlf = _mm256_set1_epi16(0x0A0D);  // CR at every even byte; a line's characters end on one
-  const __m256i chars = TwoFourCharacters(in, nextIn);
-  StoreHalves(_mm256_or_si256(_mm256_andnot_si256(mask, chars), _mm256_and_si256(mask, crlf)), out, nextOut);
-}
-
 constexpr int32_t kUnit = 32;  // the bytes of one streaming store, at an address that is a multiple of them
 
 // The 32 bytes that start `kShift` bytes before `current`'s: the last kShift of `previous`, then `current`'s.

@@ -59,14 +59,6 @@ void EncodeLineEnd(const unsigned char* in, int32_t rest, unsigned char* out, __
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ended);
 }
 
-// The ends of two successive lines, each as EncodeLineEnd makes it; the first line's store goes out first, so
-// the second line's steps, which the caller stores after this, rewrite what it puts past the first CR LF. Each
-// level defines it after including this: AVX2 encodes both ends in one 32-byte register, SSSE3 calls
-// EncodeLineEnd twice.
-ZOVA_KERNEL_INLINE(ZOVA_LINES_TARGET)
-void EncodeTwoLineEnds(const unsigned char* in, const unsigned char* nextIn, int32_t rest, unsigned char* out,
-                       unsigned char* nextOut, __m128i lineBreak);
-
 // Every line but the last of `lines` whole lines of `groupsPerLine` groups, whose last `rest` groups (1 to 7)
 // come after `steps` steps of eight, each ending in EncodeLineEnd's one store; returns how many it did. The
 // common widths, 64 to 92 characters, have two steps a line: `kSteps` gives the compiler that count to
@@ -78,17 +70,6 @@ int32_t EncodeLinesEndingInOneStore(const unsigned char* in, int32_t lines, unsi
   if (kSteps != 0) steps = kSteps;
   const __m128i lineBreak = LineBreakMask(rest % 4);
   int32_t line = 0;
-  // Two lines a turn while neither is the last, so that their ends share one piece of work.
-  const int32_t lineIn = 3 * groupsPerLine;
-  const int32_t lineOut = 4 * groupsPerLine + 2;
-  for (; line + 2 < lines; line += 2) {
-    for (int32_t step = 0; step < steps; ++step) EncodeEight(in + 24 * step, out + 32 * step);
-    EncodeTwoLineEnds(in + 24 * steps, in + lineIn + 24 * steps, rest, out + 32 * steps,
-                      out + lineOut + 32 * steps, lineBreak);
-    for (int32_t step = 0; step < steps; ++step) EncodeEight(in + lineIn + 24 * step, out + lineOut + 32 * step);
-    in += 2 * lineIn;
-    out += 2 * lineOut;
-  }
   for (; line + 1 < lines; ++line) {
     for (int32_t step = 0; step < steps; ++step) EncodeEight(in + 24 * step, out + 32 * step);
     EncodeLineEnd(in + 24 * steps, rest, out + 32 * steps, lineBreak);
@@ -112,7 +93,7 @@ void EncodeLines(const unsigned char* in, int32_t lines, unsigned char* out, int
     in += 3 * groupsPerLine * line;
     out += (4 * groupsPerLine + 2) * line;
   }
-  // Lines of exactly two steps (64 characters) with the count known, so no turn tests how many are left.
+  // Lines of exactly two steps (64 characters), the count known, so that no turn asks how many groups are left.
   if (rest == 0 && steps == 2) {
     for (; line < lines; ++line) {
       EncodeEight(in, out);

@@ -18,12 +18,6 @@ ZOVA_INLINE_SSSE3 void EncodeEight(const unsigned char* in, unsigned char* out) 
 #include "codecs/base64/encode_lines.h"
 #undef ZOVA_LINES_TARGET
 
-ZOVA_INLINE_SSSE3 void EncodeTwoLineEnds(const unsigned char* in, const unsigned char* nextIn, int32_t rest,
-                                         unsigned char* out, unsigned char* nextOut, __m128i lineBreak) {
-  EncodeLineEnd(in, rest, out, lineBreak);
-  EncodeLineEnd(nextIn, rest, nextOut, lineBreak);
-}
-
 }  // namespace
 
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3)

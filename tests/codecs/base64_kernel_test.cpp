@@ -112,8 +112,7 @@ class Base64KernelTest : public CodecTest {
 
 // Each width takes a kernel through whole lines and a last piece of a line: the piece is every number of
 // groups from none to a whole line (shorter than a step, exactly a step, a step and a few), then one or two
-// bytes more; four and five lines end the lines taken two at a time with one line alone and with none. Widths
-// run past 64 characters, the widest step, and include one wider than any input here.
+// bytes more. Widths run past 64 characters, the widest step, and include one wider than any input here.
 TEST_F(Base64KernelTest, EncodeEveryWidthAroundWholeLines) {
   std::vector<Input> inputs;
   std::vector<int> widths;
@@ -121,7 +120,7 @@ TEST_F(Base64KernelTest, EncodeEveryWidthAroundWholeLines) {
   for (int width : {255, 256, 1000, 5000}) widths.push_back(width);
   for (int width : widths) {
     const size_t lineBytes = size_t(width) / 4 * 3;
-    for (size_t lines : {0, 1, 2, 4, 5}) {
+    for (size_t lines : {0, 1, 2, 5}) {
       for (size_t extra = 0; extra <= std::min<size_t>(lineBytes + 2, 200); ++extra) {
         inputs.push_back({RandomBytes(lines * lineBytes + extra), width});
       }
