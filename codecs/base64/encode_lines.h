@@ -93,6 +93,16 @@ void EncodeLines(const unsigned char* in, int32_t lines, unsigned char* out, int
     in += 3 * groupsPerLine * line;
     out += (4 * groupsPerLine + 2) * line;
   }
+  // Lines of exactly two steps (64 characters), the count known, so that no turn asks how many groups are left.
+  if (rest == 0 && steps == 2) {
+    for (; line < lines; ++line) {
+      EncodeEight(in, out);
+      EncodeEight(in + 24, out + 32);
+      PutLineBreak(out + 64);
+      in += 3 * groupsPerLine;
+      out += 4 * groupsPerLine + 2;
+    }
+  }
   for (; line < lines; ++line) {
     EncodeRun(in, groupsPerLine, out);
     in += 3 * groupsPerLine;
