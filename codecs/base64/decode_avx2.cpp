@@ -64,7 +64,7 @@ ZOVA_INLINE_AVX2 void Store32UpTo(unsigned char* out, __m256i bytes, int32_t cou
   }
   alignas(32) unsigned char held[32];
   _mm256_store_si256(reinterpret_cast<__m256i*>(held), bytes);
-  for (int32_t k = 0; k < count; ++k) out[k] = held[k];
+  CopyUpTo32(out, held, count);
 }
 
 // For each 8-bit mask, the byte shuffle that packs the bytes of the set bits to the front of eight, in order;
@@ -121,7 +121,9 @@ ZOVA_INLINE_AVX2 int32_t SumOfBytes(__m256i counters) {
 
 }  // namespace
 
-// As ScanSsse3, 32 bytes a step.
+// As ScanSsse3, 32 bytes a step. The text's last bytes, when it has a whole block, come from one load of its
+// last 32 bytes, which overlaps bytes already counted: those hold no "=" (the scan would have stopped there),
+// and their alphabet bits are shifted out. Only a text shorter than a block goes through a zero-filled copy.
 ZOVA_KERNEL(ZOVA_TARGET_AVX2) Base64Extent ScanAvx2(const unsigned char* in, int32_t n) {
   constexpr int32_t kStepsPerSum = 255;
   int32_t count = 0;
@@ -131,21 +133,31 @@ ZOVA_KERNEL(ZOVA_TARGET_AVX2) Base64Extent ScanAvx2(const unsigned char* in, int
     __m256i counters = _mm256_setzero_si256();
     for (int32_t step = 0; step < kStepsPerSum; ++step, i += 32) {
       const unsigned char* block = in + i;
+      int32_t counted = 0;  // the block's first bytes, counted before
       if (n - i < 32) {
         if (i >= n) return {n, count + SumOfBytes(counters)};
-        std::memcpy(tail, in + i, static_cast<size_t>(n - i));
-        block = tail;
+        if (i == 0) {
+          std::memcpy(tail, in, static_cast<size_t>(n));
+          block = tail;
+        } else {
+          counted = 32 - (n - i);
+          block = in + n - 32;
+        }
       }
       const __m256i text = Load32(block);
       const __m256i alphabet = AlphabetBytes32(Classify32(text).classes);
       const __m256i pads = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('='));
-      if (!_mm256_testz_si256(pads, pads)) {
-        const int first = __builtin_ctz(static_cast<uint32_t>(_mm256_movemask_epi8(pads)));
-        const uint32_t counted = static_cast<uint32_t>(_mm256_movemask_epi8(alphabet)) & ((1u << first) - 1);
-        return {i + first, count + SumOfBytes(counters) + __builtin_popcount(counted)};
+      const bool last = block == tail || counted != 0;
+      if (!_mm256_testz_si256(pads, pads) || last) {
+        const auto padBits = static_cast<uint32_t>(_mm256_movemask_epi8(pads));
+        const int first = padBits == 0 ? 32 : __builtin_ctz(padBits);
+        const uint32_t before = first == 32 ? ~0u : (1u << first) - 1;
+        const uint32_t fresh = static_cast<uint32_t>(_mm256_movemask_epi8(alphabet)) & before;
+        const int32_t at = block == tail ? 0 : static_cast<int32_t>(block - in);
+        const int32_t endAt = padBits == 0 ? n : at + first;
+        return {endAt, count + SumOfBytes(counters) + __builtin_popcount(fresh >> counted)};
       }
       counters = _mm256_sub_epi8(counters, alphabet);
-      if (block == tail) return {n, count + SumOfBytes(counters)};
     }
     count += SumOfBytes(counters);
   }
@@ -291,7 +303,9 @@ KernelProgress DecodeAvx2(const unsigned char* in, int32_t end, unsigned char* o
       const int32_t most = MostSteps(end - at.read, kMimeLineBytes, places - at.written - 4, kMimeLineDecoded);
       const unsigned char* line = in + at.read;
       unsigned char* o = out + at.written;
-      for (int32_t k = 0; k < most && DecodeMimeLine(line, o); ++k, line += kMimeLineBytes, o += kMimeLineDecoded) {
+      // The line's CR LF is looked at first: text of another line form pays two byte compares, not a line's decode.
+      for (int32_t k = 0; k < most && LineBreakAt(line + kMimeLineCharacters) && DecodeMimeLine(line, o);
+           ++k, line += kMimeLineBytes, o += kMimeLineDecoded) {
       }
       MoveTo(at, in, line, out, o);
       at.tryLines = false;

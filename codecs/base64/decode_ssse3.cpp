@@ -17,12 +17,6 @@ ZOVA_INLINE_SSSE3 int32_t SumOfBytes(__m128i counters) {
   return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
 }
 
-// All ones in bytes 0 to k − 1.
-ZOVA_INLINE_SSSE3 __m128i BytesBefore(int k) {
-  return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(k)),
-                        _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-}
-
 // A 76-column line at `line` decoded into `out`, which has room for 61 bytes: four blocks of sixteen
 // characters, then the line's last sixteen. Writes either way, and returns whether it was such a line: 76
 // alphabet characters, then CR LF.
@@ -74,8 +68,10 @@ ZOVA_INLINE_SSSE3 void DecodeLines(const LineForm& form, const unsigned char* in
 }  // namespace
 
 // Sixteen bytes a step; byte counters of alphabet characters (−1 each from the compare) added up before they
-// could pass 255. The text's last few bytes are read from a copy padded with zeros, which are no alphabet
-// characters and no "=".
+// could pass 255. The text's last bytes, when it has a whole block, come from one load of its last sixteen,
+// which overlaps bytes already counted: those hold no "=" (the scan would have stopped there), and their
+// alphabet bits are shifted out. Only a text shorter than a block is read from a copy padded with zeros, which
+// are no alphabet characters and no "=".
 ZOVA_KERNEL(ZOVA_TARGET_SSSE3) Base64Extent ScanSsse3(const unsigned char* in, int32_t n) {
   constexpr int32_t kStepsPerSum = 255;
   int32_t count = 0;
@@ -85,21 +81,27 @@ ZOVA_KERNEL(ZOVA_TARGET_SSSE3) Base64Extent ScanSsse3(const unsigned char* in, i
     __m128i counters = _mm_setzero_si128();
     for (int32_t step = 0; step < kStepsPerSum; ++step, i += 16) {
       const unsigned char* block = in + i;
+      int32_t counted = 0;  // the block's first bytes, counted before
       if (n - i < 16) {
         if (i >= n) return {n, count + SumOfBytes(counters)};
-        std::memcpy(tail, in + i, static_cast<size_t>(n - i));
-        block = tail;
+        if (i == 0) {
+          std::memcpy(tail, in, static_cast<size_t>(n));
+          block = tail;
+        } else {
+          counted = 16 - (n - i);
+          block = in + n - 16;
+        }
       }
       const __m128i text = Load16(block);
       const __m128i alphabet = AlphabetBytes16(Classify16(text).classes);
       const uint32_t pads = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('='))));
-      if (pads != 0) {
-        const int first = __builtin_ctz(pads);
-        counters = _mm_sub_epi8(counters, _mm_and_si128(alphabet, BytesBefore(first)));
-        return {i + first, count + SumOfBytes(counters)};
+      if (pads != 0 || block == tail || counted != 0) {
+        const int first = pads == 0 ? 16 : __builtin_ctz(pads);
+        const uint32_t fresh = static_cast<uint32_t>(_mm_movemask_epi8(alphabet)) & ((1u << first) - 1);
+        const int32_t at = block == tail ? 0 : static_cast<int32_t>(block - in);
+        return {pads == 0 ? n : at + first, count + SumOfBytes(counters) + __builtin_popcount(fresh >> counted)};
       }
       counters = _mm_sub_epi8(counters, alphabet);
-      if (block == tail) return {n, count + SumOfBytes(counters)};
     }
     count += SumOfBytes(counters);
   }
@@ -117,7 +119,9 @@ KernelProgress DecodeSsse3(const unsigned char* in, int32_t end, unsigned char* 
       const int32_t most = MostSteps(end - at.read, kMimeLineBytes, places - at.written - 4, kMimeLineDecoded);
       const unsigned char* line = in + at.read;
       unsigned char* o = out + at.written;
-      for (int32_t k = 0; k < most && DecodeMimeLine(line, o); ++k, line += kMimeLineBytes, o += kMimeLineDecoded) {
+      // The line's CR LF is looked at first: text of another line form pays two byte compares, not a line's decode.
+      for (int32_t k = 0; k < most && LineBreakAt(line + kMimeLineCharacters) && DecodeMimeLine(line, o);
+           ++k, line += kMimeLineBytes, o += kMimeLineDecoded) {
       }
       MoveTo(at, in, line, out, o);
       at.tryLines = false;

@@ -56,6 +56,23 @@ ZOVA_INLINE_SSSE3 __m128i Decode16(__m128i values) {
   return _mm_shuffle_epi8(GroupBits16(values), PackedGroupsShuffle());
 }
 
+// Copies `count` bytes (at most 32) in at most two copies of a fixed size each, overlapping in the middle:
+// the last bytes of a result take a few stores this way, not one a byte.
+inline void CopyUpTo32(unsigned char* out, const unsigned char* from, int32_t count) {
+  if (count >= 16) {
+    __builtin_memcpy(out, from, 16);
+    __builtin_memcpy(out + count - 16, from + count - 16, 16);
+  } else if (count >= 8) {
+    __builtin_memcpy(out, from, 8);
+    __builtin_memcpy(out + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    __builtin_memcpy(out, from, 4);
+    __builtin_memcpy(out + count - 4, from + count - 4, 4);
+  } else {
+    for (int32_t k = 0; k < count; ++k) out[k] = from[k];
+  }
+}
+
 // Stores the first `count` bytes of `bytes` (count ≤ 16) at `out`, which has room for `room`: the whole
 // register when it fits there, else only the count.
 ZOVA_INLINE_SSSE3 void Store16UpTo(unsigned char* out, __m128i bytes, int32_t count, int32_t room) {
@@ -65,7 +82,7 @@ ZOVA_INLINE_SSSE3 void Store16UpTo(unsigned char* out, __m128i bytes, int32_t co
   }
   alignas(16) unsigned char held[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(held), bytes);
-  for (int32_t k = 0; k < count; ++k) out[k] = held[k];
+  CopyUpTo32(out, held, count);
 }
 
 // Whether CR LF stands at `at`.

@@ -191,6 +191,23 @@ TEST_F(Base64KernelTest, DecodeFirstPadAtEveryOffset) {
   Check(kDecodeBase64, inputs);
 }
 
+// A byte outside the alphabet, or an "=", at each of the last 40 places of texts of every length from one
+// block of sixteen to past three of 32: the count reads a text's last bytes in one block that overlaps bytes
+// it counted before, which it must count once, and an "=" it meets there ends the text where it stands.
+TEST_F(Base64KernelTest, DecodeBytesOutsideNearTheEnd) {
+  std::vector<Input> inputs;
+  for (size_t length = 16; length <= 100; ++length) {
+    for (size_t back = 1; back <= 40 && back <= length; ++back) {
+      for (char odd : {' ', '=', '\x80'}) {
+        std::string text = AlphabetText(length);
+        text[length - back] = odd;
+        inputs.push_back({text});
+      }
+    }
+  }
+  Check(kDecodeBase64, inputs);
+}
+
 // 76-column lines among lines that only look like them, and back: a line a group short or a character long
 // or short, a bare CR or LF, white space before the line break, a blank line, and other widths.
 TEST_F(Base64KernelTest, DecodeLinesThatStopBeingMimeLines) {
