@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "codecs/common/kernel_attributes.h"
+#include "codecs/common/mask_halves.h"
 #include "codecs/quoted_printable/decode_blocks.h"
 #include "codecs/quoted_printable/decode_kernels.h"
 
@@ -45,25 +46,6 @@ ZOVA_INLINE_AVX512 Mask Where(__m512i bytes, char c) {
 // warning on an uninitialized value; the masked one with every bit set is the same instruction.)
 ZOVA_INLINE_AVX512 __m512i LookUp(__m512i index, const unsigned char* table) {
   return _mm512_maskz_permutexvar_epi8(~Mask{0}, index, _mm512_load_si512(table));
-}
-
-// The low 32 bits of a mask, moved to a general register by kmovd, and back. Written as the instructions
-// themselves: GCC turns any narrowing or widening of a 64-bit mask into a trip through memory and a register
-// pair, and 32-bit code has no instruction that moves 64 general-register bits into a mask.
-ZOVA_INLINE_AVX512 uint32_t Low32(Mask m) {
-  uint32_t low;
-  __asm__("kmovd %1, %0" : "=r"(low) : "k"(m));
-  return low;
-}
-ZOVA_INLINE_AVX512 uint32_t High32(Mask m) { return Low32(_kshiftri_mask64(m, 32)); }
-ZOVA_INLINE_AVX512 Mask FromLow32(uint32_t low) {
-  Mask m;
-  __asm__("kmovd %1, %0" : "=k"(m) : "r"(low));
-  return m;
-}
-
-ZOVA_INLINE_AVX512 int32_t Ones(Mask m) {
-  return __builtin_popcount(Low32(m)) + __builtin_popcount(High32(m));
 }
 
 // Any block: DecideBlock (codecs/quoted_printable/decode_blocks.h, which explains it) on 64-bit masks, kept in mask
