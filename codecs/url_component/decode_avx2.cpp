@@ -82,32 +82,9 @@ ZOVA_INLINE_AVX2 __m128i RunOfEscapes(const RunPiecesAt& run) {
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
 }
 
-// Takes a run of escapes sixteen at a time while it lasts, and its last escapes when they are at least
-// kLeastRun (none when the first step finds fewer). Every step writes sixteen places, whatever it takes. Out
-// of line: the block loop keeps its registers, and a run pays one call.
-[[gnu::target(ZOVA_TARGET_AVX2), gnu::noinline]] KernelProgress TakeRunOfEscapes(const unsigned char* in, int32_t n,
-                                                                              unsigned char* out, int32_t room) {
-  int32_t i = 0;
-  int32_t written = 0;
-  while (n - i >= kRunBytes && room - written >= kRunEscapes) {
-    const RunPiecesAt run = LoadRun(in + i);
-    const int32_t escapes = RunLength(run);
-    // Whole runs step by constants: the next loads' addresses wait for no compare.
-    if (escapes == kRunEscapes) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(run));
-      written += kRunEscapes;
-      i += kRunBytes;
-      continue;
-    }
-    if (escapes >= kLeastRun) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), RunOfEscapes(run));
-      written += escapes;
-      i += 3 * escapes;
-    }
-    break;
-  }
-  return {i, written};
-}
+#define ZOVA_LOOP_TARGET ZOVA_TARGET_AVX2
+#include "codecs/url_component/decode_run_loop.h"
+#undef ZOVA_LOOP_TARGET
 
 }  // namespace
 
